@@ -1,0 +1,28 @@
+# Strict warnings (JUCE's recommended set, as errors) for the project's own sources only:
+# JUCE's modules compile inside the same targets, and their warnings are not ours to fix.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(QB4T7_WARNING_FLAGS
+        -Wall -Wshadow-all -Wshorten-64-to-32 -Wstrict-aliasing
+        -Wuninitialized -Wunused-parameter -Wconversion -Wsign-compare
+        -Wint-conversion -Wconditional-uninitialized -Wconstant-conversion
+        -Wsign-conversion -Wbool-conversion -Wextra-semi -Wunreachable-code
+        -Wcast-align -Wshift-sign-overflow -Wmissing-prototypes
+        -Wnullable-to-nonnull-conversion -Wno-ignored-qualifiers -Wswitch-enum
+        -Wpedantic -Wdeprecated -Wzero-as-null-pointer-constant -Wunused-private-field
+        -Woverloaded-virtual -Wreorder -Winconsistent-missing-destructor-override
+        -Werror)
+else()
+    set(QB4T7_WARNING_FLAGS
+        -Wall -Wextra -Wpedantic -Wstrict-aliasing -Wuninitialized
+        -Wunused-parameter -Wsign-compare -Wsign-conversion -Wunreachable-code
+        -Wcast-align -Wno-implicit-fallthrough -Wno-maybe-uninitialized
+        -Wno-ignored-qualifiers -Wswitch-enum
+        -Wredundant-decls -Wno-strict-overflow -Wshadow
+        -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant
+        -Werror)
+endif()
+
+function(qb4t7_strict_warnings)
+    set_source_files_properties(${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}"
+        PROPERTIES COMPILE_OPTIONS "${QB4T7_WARNING_FLAGS}")
+endfunction()

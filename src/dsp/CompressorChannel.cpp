@@ -1,0 +1,90 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "CompressorChannel.h"
+
+namespace qb4t7
+{
+ChannelSettings deriveSettings (double inputPosition, bool relaxed, bool negative) noexcept
+{
+    // Switch-indexed constants: ratio offset and threshold base by Negative,
+    // attack time by Relaxed (used whenever Negative or Relaxed is on).
+    constexpr double ratioOffset[] = { 1.0, -50.0 };
+    constexpr double thresholdBase[] = { -45.0, -20.0 };
+    constexpr double switchedAttackMs[] = { 2.0, 4.87 };
+
+    const auto n = inputPosition;
+    const auto n3 = n * n * n;
+    const auto neg = negative ? 1 : 0;
+
+    ChannelSettings s;
+    s.ratio = negative ? 46.9 * n + ratioOffset[neg] : 2.0 * n3 + ratioOffset[neg];
+    s.thresholdDb = thresholdBase[neg] - 5.0 / s.ratio;
+    s.attackMs = (relaxed || negative) ? switchedAttackMs[relaxed ? 1 : 0] : 0.3 - 0.3 * n3;
+    s.attackMs = std::max (0.001, s.attackMs);
+    s.rmsWindowMs = relaxed ? 2.0 : (negative ? 0.0 : 1.1 - 1.1 * n);
+    s.releaseBaseMs = relaxed ? 296.0 : 322.0 - 300.0 * n;
+    return s;
+}
+
+void CompressorChannel::configure (const ChannelSettings& settings, double sampleRate) noexcept
+{
+    samplesPerMs = sampleRate * 0.001;
+    thresholdDb = settings.thresholdDb;
+    ratio = settings.ratio;
+    ratioMinusOne = ratio - 1.0;
+    attackCoef = std::exp (-1.0 / (settings.attackMs * samplesPerMs));
+    rmsEnabled = settings.rmsWindowMs > 0.0;
+    rmsCoef = rmsEnabled ? std::exp (-1.0 / (settings.rmsWindowMs * samplesPerMs)) : 0.0;
+    releaseBaseMs = settings.releaseBaseMs;
+    envelopeReleaseCoef = std::exp (-1.0 / (35.0 * samplesPerMs));
+}
+
+void CompressorChannel::reset() noexcept
+{
+    meanSquare = 0.0;
+    envelope = 0.0;
+    overshootHoldDb = 0.0;
+    gain = 1.0;
+    minGain = 1.0;
+}
+
+bool CompressorChannel::isFinite() const noexcept
+{
+    return std::isfinite (meanSquare) && std::isfinite (envelope) && std::isfinite (overshootHoldDb)
+           && std::isfinite (gain) && std::isfinite (minGain);
+}
+
+double CompressorChannel::fastLevelDb (double env) noexcept
+{
+    if (env == 0.0)
+        return -std::numeric_limits<double>::infinity();
+
+    int exponent = 0;
+    const auto m = std::frexp (env, &exponent);
+    const auto log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
+    return (exponent + log2m) * 0.3010299956639812 * 20.0;
+}
+
+double CompressorChannel::tanhApprox (double z) noexcept
+{
+    const auto a = std::abs (z);
+    const auto z2 = z * z;
+    const auto numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
+    const auto denominator = std::abs (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
+    return numerator / denominator;
+}
+
+double CompressorChannel::padeExp (double a) noexcept
+{
+    return ((((a + 20.0) * a + 180.0) * a + 840.0) * a + 1680.0)
+           / ((((a - 20.0) * a + 180.0) * a - 840.0) * a + 1680.0);
+}
+
+double CompressorChannel::gainChangeDb (double over) const noexcept
+{
+    // Normal mode: the effective ratio grows from 1 at the threshold to R at 50 dB over.
+    // Negative mode: a negative ratio shaped by tanh pushes loud signals below the threshold.
+    const auto f = ratio > 0.0 ? 1.0 + ratioMinusOne * over * 0.02
+                               : ratio / tanhApprox (over * 0.2);
+    return (1.0 / f - 1.0) * over;
+}
+} // namespace qb4t7

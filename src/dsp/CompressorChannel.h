@@ -1,0 +1,168 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qb4t7
+{
+/** The voicing of one block, shared by both channels. */
+struct ChannelSettings
+{
+    double ratio = 1.0;
+    double thresholdDb = 0.0;
+    double attackMs = 0.001;
+    double rmsWindowMs = 0.0;
+    double releaseBaseMs = 0.0;
+};
+
+/** Threshold, ratio and every time constant follow from the Input position and the
+    Relaxed and Negative switches: there are no separate controls for them.
+*/
+ChannelSettings deriveSettings (double inputPosition, bool relaxed, bool negative) noexcept;
+
+/** The level detector, gain computer and gain smoothing of one channel.
+
+    Per sample: optional RMS averaging, a level envelope with instant attack and a 35 ms
+    release, a fast logarithm, a ratio that grows with the overshoot (or, in Negative mode,
+    a negative ratio), and a gain smoother whose release lengthens with the deepest
+    overshoot since the gain last stood at exactly 1.0. In the single-precision path the
+    intermediates are rounded at fixed points; the state is always double precision.
+*/
+class CompressorChannel
+{
+public:
+    void configure (const ChannelSettings& settings, double sampleRate) noexcept;
+
+    template <typename Sample>
+    double processSample (double sideChain) noexcept;
+
+    template <typename Sample>
+    void applyToBlock (const Sample* sideChain, Sample* audio, int numSamples) noexcept
+    {
+        auto lowest = 1.0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = processSample<Sample> (static_cast<double> (sideChain[i]));
+            lowest = std::min (lowest, g);
+            audio[i] *= static_cast<Sample> (g);
+        }
+
+        minGain = lowest;
+    }
+
+    template <typename Sample>
+    void computeGains (const Sample* sideChain, Sample* gainsOut, int numSamples) noexcept
+    {
+        auto lowest = 1.0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = processSample<Sample> (static_cast<double> (sideChain[i]));
+            lowest = std::min (lowest, g);
+            gainsOut[i] = static_cast<Sample> (g);
+        }
+
+        minGain = lowest;
+    }
+
+    double getMinGain() const noexcept { return minGain; }
+
+    /** Clears the detector and returns the gain to 1.0; settings and coefficients stay. */
+    void reset() noexcept;
+
+    /** True when every state value is finite. */
+    bool isFinite() const noexcept;
+
+    /** The level in dB by the cubic fit of log2; an envelope of 0 is minus infinity. */
+    static double fastLevelDb (double envelope) noexcept;
+
+    /** A rational approximation of tanh, the shape of the Negative-mode ratio. */
+    static double tanhApprox (double z) noexcept;
+
+    /** The [4/4] Padé approximant of exp (a), used for the per-sample release coefficient. */
+    static double padeExp (double a) noexcept;
+
+    double getSamplesPerMs() const noexcept { return samplesPerMs; }
+    double getThresholdDb() const noexcept { return thresholdDb; }
+    double getRatio() const noexcept { return ratio; }
+    double getAttackCoef() const noexcept { return attackCoef; }
+    bool isRmsEnabled() const noexcept { return rmsEnabled; }
+    double getRmsCoef() const noexcept { return rmsCoef; }
+    double getReleaseBaseMs() const noexcept { return releaseBaseMs; }
+    double getEnvelopeReleaseCoef() const noexcept { return envelopeReleaseCoef; }
+    double getMeanSquare() const noexcept { return meanSquare; }
+    double getEnvelope() const noexcept { return envelope; }
+    double getOvershootHoldDb() const noexcept { return overshootHoldDb; }
+    double getReleaseCoef() const noexcept { return releaseCoef; }
+    double getGain() const noexcept { return gain; }
+
+private:
+    template <typename Sample>
+    static double rounded (double x) noexcept
+    {
+        return static_cast<double> (static_cast<Sample> (x));
+    }
+
+    double gainChangeDb (double overDb) const noexcept;
+
+    double samplesPerMs = 44.1;
+    double thresholdDb = 0.0;
+    double ratio = 1.0;
+    double ratioMinusOne = 0.0;
+    double attackCoef = 0.0;
+    bool rmsEnabled = false;
+    double rmsCoef = 0.0;
+    double releaseBaseMs = 0.0;
+    double envelopeReleaseCoef = 0.0;
+    double meanSquare = 0.0;
+    double envelope = 0.0;
+    double overshootHoldDb = 0.0;
+    double releaseCoef = 0.0;
+    double gain = 1.0;
+    double minGain = 1.0;
+};
+
+template <typename Sample>
+double CompressorChannel::processSample (double s) noexcept
+{
+    double v = 0.0;
+
+    if (rmsEnabled)
+    {
+        const auto s2 = s * s;
+        meanSquare = s2 + (meanSquare - s2) * rmsCoef;
+        v = rounded<Sample> (std::sqrt (meanSquare));
+    }
+    else
+    {
+        v = rounded<Sample> (std::abs (s));
+    }
+
+    if (v > envelope)
+        envelope = v;
+    else
+        envelope = v + (envelope - v) * envelopeReleaseCoef;
+
+    const auto levelDb = rounded<Sample> (fastLevelDb (rounded<Sample> (envelope)));
+    const auto over = std::max (0.0, levelDb - thresholdDb);
+    const auto grDb = levelDb <= thresholdDb ? 0.0 : rounded<Sample> (gainChangeDb (over));
+
+    const auto previous = gain;
+
+    if (previous == 1.0)
+        overshootHoldDb = 0.0;
+    else
+        overshootHoldDb = std::max (over, overshootHoldDb);
+
+    const auto releaseMs = std::max (1.0, overshootHoldDb + releaseBaseMs);
+    releaseCoef = padeExp (-1.0 / (releaseMs * samplesPerMs));
+
+    const auto target = rounded<Sample> (std::pow (10.0, grDb * 0.05));
+    const auto coefficient = previous > target ? attackCoef : releaseCoef;
+    gain = target + (previous - target) * coefficient;
+    return gain;
+}
+} // namespace qb4t7

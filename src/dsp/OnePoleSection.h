@@ -1,0 +1,64 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+namespace qb4t7
+{
+/** A first-order section: one internal low-pass whose output is taken as a low-pass,
+    a high-pass or a high shelf. Arithmetic and state are double precision whatever the
+    sample type; single-precision callers get rounded outputs, the state stays unrounded.
+*/
+class OnePoleSection
+{
+public:
+    enum class Mode
+    {
+        LowPass,
+        HighPass,
+        HighShelf
+    };
+
+    /** Stores the mode and the shelf amount and designs the coefficient; the state is kept. */
+    void setup (Mode newMode, double cornerHz, double shelfGain, double sampleRate) noexcept;
+
+    /** The smoothing coefficient for a corner frequency at a sample rate. */
+    static double coefficientFor (double cornerHz, double sampleRate) noexcept;
+
+    double tick (double x) noexcept
+    {
+        const auto lp = state + coef * (x - state);
+        state = lp;
+
+        switch (mode)
+        {
+            case Mode::LowPass:
+                return lp;
+            case Mode::HighPass:
+                return x - lp;
+            case Mode::HighShelf:
+                return x + gain * (x - lp);
+        }
+
+        return lp;
+    }
+
+    template <typename Sample>
+    void process (Sample* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = static_cast<Sample> (tick (static_cast<double> (samples[i])));
+    }
+
+    void reset() noexcept { state = 0.0; }
+
+    Mode getMode() const noexcept { return mode; }
+    double getState() const noexcept { return state; }
+    double getCoefficient() const noexcept { return coef; }
+    double getGain() const noexcept { return gain; }
+
+private:
+    Mode mode = Mode::LowPass;
+    double state = 0.0;
+    double coef = 0.0;
+    double gain = 0.0;
+};
+} // namespace qb4t7

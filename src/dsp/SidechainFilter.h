@@ -1,0 +1,46 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include "OnePoleSection.h"
+
+namespace qb4t7
+{
+/** Band-limits the detector's copy of the signal while Deep is on (220 Hz high-pass,
+    2250 Hz low-pass). While Deep is off the samples pass bit for bit and both sections
+    keep their state, so switching Deep on again resumes where it left off.
+*/
+class SidechainFilter
+{
+public:
+    static constexpr double highPassHz = 220.0;
+    static constexpr double lowPassHz = 2250.0;
+
+    void configure (bool deep, double sampleRate) noexcept;
+
+    template <typename Sample>
+    void process (Sample* samples, int numSamples) noexcept
+    {
+        if (highPassEnabled)
+            highPass.process (samples, numSamples);
+
+        if (lowPassEnabled)
+            lowPass.process (samples, numSamples);
+    }
+
+    void reset() noexcept;
+
+    /** True when every state value is finite. */
+    bool isFinite() const noexcept;
+
+    const OnePoleSection& getHighPass() const noexcept { return highPass; }
+    const OnePoleSection& getLowPass() const noexcept { return lowPass; }
+    bool isHighPassEnabled() const noexcept { return highPassEnabled; }
+    bool isLowPassEnabled() const noexcept { return lowPassEnabled; }
+
+private:
+    OnePoleSection highPass;
+    OnePoleSection lowPass;
+    bool highPassEnabled = false;
+    bool lowPassEnabled = false;
+};
+} // namespace qb4t7

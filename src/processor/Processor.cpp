@@ -1,0 +1,466 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "Processor.h"
+
+#include "ParameterText.h"
+
+#include <cmath>
+
+namespace qb4t7
+{
+namespace
+{
+    constexpr int defaultScratchCapacity = 2048;
+    constexpr int largestScratchCapacity = 16384;
+
+    // 10^(-1.1/20), 10^(1.5/20) and 10^(-75/20) in single precision.
+    constexpr float inputTrim = 0.88104886f;
+    constexpr float outputTrim = 1.1885022f;
+    constexpr float jitterDepth = 0.00017782794f;
+
+    // 10^(14.5/20): the output needle's scale.
+    constexpr double outMeterScale = 5.308844442309884;
+
+    juce::AudioParameterFloatAttributes decibelAttributes()
+    {
+        return juce::AudioParameterFloatAttributes()
+            .withLabel ({})
+            .withStringFromValueFunction ([] (float value, int maximumLength) { return decibelText (value, maximumLength); })
+            .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
+    }
+
+    juce::AudioParameterFloat* makeFloat (const char* id, float minimum, float maximum, float defaultValue)
+    {
+        return new juce::AudioParameterFloat (juce::ParameterID { id, 0 },
+                                              id,
+                                              juce::NormalisableRange<float> (minimum, maximum, 0.1f),
+                                              defaultValue,
+                                              decibelAttributes());
+    }
+
+    juce::AudioParameterBool* makeSwitch (const char* id)
+    {
+        return new juce::AudioParameterBool (juce::ParameterID { id, 0 }, id, false);
+    }
+
+    /** A normalised value read from the saved state: text that is not a number, or reads
+        as NaN, counts as 0; anything else is clamped into 0 to 1.
+    */
+    float normalisedFromState (const juce::XmlElement& xml, const juce::String& name)
+    {
+        const auto value = static_cast<float> (xml.getDoubleAttribute (name));
+        return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, 1.0f, value);
+    }
+} // namespace
+
+Processor::Processor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    meterValues[0].store (1.0);
+    meterValues[1].store (0.0);
+
+    addParameter (inputParam = makeFloat ("Input", -20.0f, 20.0f, -8.0f));
+    addParameter (outputParam = makeFloat ("Output", -20.0f, 20.0f, 8.0f));
+    addParameter (deepParam = makeSwitch ("Deep"));
+    addParameter (relaxedParam = makeSwitch ("Relaxed"));
+    addParameter (dualMonoParam = makeSwitch ("DualMono"));
+    addParameter (negativeParam = makeSwitch ("Negative"));
+    addParameter (mixParam = makeFloat ("Mix", 0.0f, 100.0f, 100.0f));
+    addParameter (meterTypeParam = new juce::AudioParameterChoice (juce::ParameterID { "MeterType", 0 },
+                                                                   "MeterType",
+                                                                   juce::StringArray { "OUT", "GR" },
+                                                                   1));
+    addParameter (bypassParam = makeSwitch ("Bypass"));
+
+    meterOut = std::make_unique<MeterBallistics>();
+    meterGainReduction = std::make_unique<MeterBallistics>();
+    saturationLeft = std::make_unique<SaturationStage>();
+    compressorLeft = std::make_unique<CompressorChannel>();
+    sideChainFilterLeft = std::make_unique<SidechainFilter>();
+    saturationRight = std::make_unique<SaturationStage>();
+    compressorRight = std::make_unique<CompressorChannel>();
+    sideChainFilterRight = std::make_unique<SidechainFilter>();
+
+    // Scratch space exists from the start, so a host that processes before preparing
+    // still gets audio without an allocation on its audio thread.
+    resizeScratch (defaultScratchCapacity);
+
+    const auto* input = getBus (true, 0);
+    const auto* output = getBus (false, 0);
+    isMono = (input != nullptr && input->getNumberOfChannels() == 1)
+             || (input == nullptr && output != nullptr && output->getNumberOfChannels() == 1);
+}
+
+Processor::~Processor()
+{
+    // Engine objects go in the order they were made; the base then deletes the parameters.
+    meterOut.reset();
+    meterGainReduction.reset();
+    saturationLeft.reset();
+    compressorLeft.reset();
+    sideChainFilterLeft.reset();
+    saturationRight.reset();
+    compressorRight.reset();
+    sideChainFilterRight.reset();
+}
+
+const juce::String Processor::getName() const { return "QB4T7"; }
+void Processor::releaseResources() {}
+bool Processor::supportsDoublePrecisionProcessing() const { return true; }
+double Processor::getTailLengthSeconds() const { return 0.0; }
+bool Processor::acceptsMidi() const { return false; }
+bool Processor::producesMidi() const { return false; }
+bool Processor::hasEditor() const { return true; }
+int Processor::getNumPrograms() { return 1; }
+int Processor::getCurrentProgram() { return 0; }
+void Processor::setCurrentProgram (int) {}
+const juce::String Processor::getProgramName (int) { return {}; }
+void Processor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void Processor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // A host that reports no usable rate keeps the engine on the last good one.
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate = static_cast<float> (newSampleRate);
+
+    const auto fs = static_cast<double> (sampleRate);
+    meterOut->design (5.0, 300.0, 300.0, fs);
+    meterGainReduction->design (40.0, 1.0, 300.0, fs);
+
+    resizeScratch (juce::jlimit (defaultScratchCapacity, largestScratchCapacity, maximumExpectedSamplesPerBlock));
+    reset();
+}
+
+void Processor::reset()
+{
+    meterOut->reset();
+    meterGainReduction->reset();
+    saturationLeft->reset();
+    compressorLeft->reset();
+    sideChainFilterLeft->reset();
+    saturationRight->reset();
+    compressorRight->reset();
+    sideChainFilterRight->reset();
+}
+
+void Processor::resizeScratch (int capacity)
+{
+    if (capacity == scratchCapacity)
+        return;
+
+    floatScratch.resize (capacity);
+    doubleScratch.resize (capacity);
+    scratchCapacity = capacity;
+}
+
+//==============================================================================
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAnyPrecision (buffer, floatScratch);
+}
+
+void Processor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processAnyPrecision (buffer, doubleScratch);
+}
+
+Processor::BlockParameters Processor::configureEngine()
+{
+    const auto relaxed = relaxedParam->get();
+    const auto negative = negativeParam->get();
+    const auto position = inputParam->convertTo0to1 (inputParam->get());
+    const auto mixPercent = mixParam->get();
+    const auto inputDb = inputParam->get();
+    const auto outputDb = outputParam->get();
+    const auto deep = deepParam->get();
+    const auto fs = static_cast<double> (sampleRate);
+
+    saturationLeft->configure (fs);
+    saturationRight->configure (fs);
+
+    const auto settings = deriveSettings (static_cast<double> (position), relaxed, negative);
+    compressorLeft->configure (settings, fs);
+    compressorRight->configure (settings, fs);
+
+    sideChainFilterLeft->configure (deep, fs);
+    sideChainFilterRight->configure (deep, fs);
+
+    BlockParameters block;
+    block.inputGain = std::pow (10.0f, inputDb * 0.05f) * inputTrim;
+    block.outputGain = std::pow (10.0f, outputDb * 0.05f) * outputTrim;
+    block.mix = mixPercent * 0.01f;
+    block.dualMono = dualMonoParam->get();
+    block.meterType = meterTypeParam->getIndex();
+    return block;
+}
+
+template <typename Sample>
+void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch)
+{
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+
+    if (bypassParam->get())
+        return;
+
+    const auto block = configureEngine();
+    const auto numSamples = buffer.getNumSamples();
+    const auto numBufferChannels = buffer.getNumChannels();
+
+    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), numBufferChannels); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const auto mainChannels = getChannelCountOfBus (true, 0);
+    isMono = mainChannels == 1;
+
+    // A buffer with fewer channels than its bus (a host's fault) is processed as far as it goes.
+    const auto numChannels = juce::jmin (isMono ? 1 : 2, mainChannels, numBufferChannels);
+    const auto linked = numChannels == 2;
+
+    std::array<Sample*, 2> channels {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels[static_cast<size_t> (ch)] = buffer.getWritePointer (ch);
+
+    auto sideChainPeak = 0.0;
+    auto lowestGain = 1.0;
+    int done = 0;
+
+    // Blocks longer than the scratch space run in slices; a block of zero samples still
+    // runs once, so the running compressors report no gain reduction for it.
+    do
+    {
+        const auto length = juce::jmin (scratchCapacity, numSamples - done);
+        std::array<Sample*, 2> slice { channels[0] != nullptr ? channels[0] + done : nullptr,
+                                       channels[1] != nullptr ? channels[1] + done : nullptr };
+
+        processSlice (slice.data(), numChannels, length, linked, block, scratch);
+
+        const auto* sideChain = scratch.sideChain.getReadPointer (0);
+        for (int i = 0; i < length; ++i)
+            sideChainPeak = juce::jmax (sideChainPeak, static_cast<double> (sideChain[i]));
+
+        lowestGain = juce::jmin (lowestGain, compressorLeft->getMinGain());
+        done += length;
+    } while (done < numSamples && numChannels > 0);
+
+    if (numChannels > 0)
+        updateMeters (channels.data(), numChannels, numSamples, block.meterType, sideChainPeak, lowestGain);
+
+    recoverFromNonFiniteState();
+}
+
+template <typename Sample>
+void Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked,
+                              const BlockParameters& block, Scratch<Sample>& scratch)
+{
+    using FVO = juce::FloatVectorOperations;
+
+    const auto inputGain = static_cast<Sample> (block.inputGain);
+    const auto outputGain = static_cast<Sample> (block.outputGain);
+    const auto mix = static_cast<Sample> (block.mix);
+
+    SidechainFilter* const filters[] = { sideChainFilterLeft.get(), sideChainFilterRight.get() };
+    SaturationStage* const saturations[] = { saturationLeft.get(), saturationRight.get() };
+    CompressorChannel* const compressors[] = { compressorLeft.get(), compressorRight.get() };
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* dry = scratch.dry.getWritePointer (ch);
+        auto* sideChain = scratch.sideChain.getWritePointer (ch);
+
+        FVO::copy (dry, channels[ch], numSamples);
+        FVO::multiply (channels[ch], inputGain, numSamples);
+        FVO::copy (sideChain, channels[ch], numSamples);
+        filters[ch]->process (sideChain, numSamples);
+        FVO::abs (sideChain, sideChain, numSamples);
+    }
+
+    if (linked)
+    {
+        auto* left = scratch.sideChain.getWritePointer (0);
+        auto* right = scratch.sideChain.getWritePointer (1);
+        const auto dualMono = dualMonoParam->get();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto m = juce::jmax (left[i], right[i]);
+
+            if (! dualMono)
+                left[i] = right[i] = m;
+        }
+    }
+
+    const auto independent = block.dualMono || ! linked;
+    auto* gains = scratch.gains.getWritePointer (0);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = channels[ch];
+        const auto* sideChain = scratch.sideChain.getReadPointer (ch);
+        const auto* dry = scratch.dry.getReadPointer (ch);
+
+        saturations[ch]->process (samples, numSamples);
+
+        if (independent)
+        {
+            compressors[ch]->applyToBlock (sideChain, samples, numSamples);
+        }
+        else
+        {
+            if (ch == 0)
+                compressorLeft->computeGains (sideChain, gains, numSamples);
+
+            FVO::multiply (samples, gains, numSamples);
+        }
+
+        FVO::multiply (samples, outputGain, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] *= static_cast<Sample> (1.0f + random.nextFloat() * jitterDepth);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = dry[i] + (samples[i] - dry[i]) * mix;
+    }
+}
+
+template <typename Sample>
+void Processor::updateMeters (const Sample* const* channels, int numChannels, int numSamples,
+                              int meterType, double sideChainPeak, double lowestGain)
+{
+    if (meterType == 1)
+    {
+        if (! (sideChainPeak > 0.0) || numSamples == 0)
+        {
+            meterValues[0].store (grMeterRest, std::memory_order_relaxed);
+            return;
+        }
+
+        const auto g = grMeterRest * lowestGain;
+        auto value = 0.0;
+
+        for (int i = 0; i < numSamples; ++i)
+            value = meterGainReduction->tick (g);
+
+        if (std::isfinite (value))
+            meterValues[0].store (value, std::memory_order_relaxed);
+        else
+            meterGainReduction->reset();
+
+        return;
+    }
+
+    if (numSamples == 0)
+        return;
+
+    const auto* left = channels[0];
+    const auto* right = numChannels > 1 && ! isMono ? channels[1] : nullptr;
+    auto level = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = std::abs (static_cast<double> (left[i]));
+
+        if (right != nullptr)
+            x += 0.5 * std::abs (static_cast<double> (right[i]));
+
+        level = meterOut->tick (x);
+    }
+
+    const auto value = outMeterScale * level;
+
+    if (std::isfinite (value))
+        meterValues[1].store (value, std::memory_order_relaxed);
+    else
+        meterOut->reset();
+}
+
+void Processor::recoverFromNonFiniteState() noexcept
+{
+    // One non-finite input sample would otherwise stay in the recursive states for good and
+    // silence the track; whatever it reached starts again from rest for the next block.
+    for (auto* stage : { saturationLeft.get(), saturationRight.get() })
+        if (! stage->isFinite())
+            stage->reset();
+
+    for (auto* compressor : { compressorLeft.get(), compressorRight.get() })
+        if (! compressor->isFinite())
+            compressor->reset();
+
+    for (auto* filter : { sideChainFilterLeft.get(), sideChainFilterRight.get() })
+        if (! filter->isFinite())
+            filter->reset();
+
+    for (auto* meter : { meterOut.get(), meterGainReduction.get() })
+        if (! meter->isFinite())
+            meter->reset();
+}
+
+//==============================================================================
+void Processor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (stateTag);
+    xml.setAttribute ("Input", static_cast<double> (inputParam->convertTo0to1 (inputParam->get())));
+    xml.setAttribute ("Output", static_cast<double> (outputParam->convertTo0to1 (outputParam->get())));
+    xml.setAttribute ("Mix", static_cast<double> (mixParam->convertTo0to1 (mixParam->get())));
+    xml.setAttribute ("MeterType", static_cast<double> (meterTypeParam->convertTo0to1 (static_cast<float> (meterTypeParam->getIndex()))));
+
+    for (auto* param : { deepParam, relaxedParam, dualMonoParam, negativeParam, bypassParam })
+        xml.setAttribute (param->getParameterID(), param->get() ? 1.0 : 0.0);
+
+    destData.reset();
+    copyXmlToBinary (xml, destData);
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The state block is read tolerantly: anything unreadable changes nothing, a missing
+    // attribute keeps its parameter's value, and every value read is made legal first.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
+        return;
+
+    // Attributes apply in the order they stand in the document; a name that is not a
+    // parameter ID (letter case counts) is ignored, and a repeated name reads its first value.
+    for (int index = 0; index < xml->getNumAttributes(); ++index)
+    {
+        const auto& name = xml->getAttributeName (index);
+
+        for (auto* param : { inputParam, outputParam, mixParam })
+            if (name == param->getParameterID())
+                *param = param->convertFrom0to1 (normalisedFromState (*xml, name));
+
+        if (name == meterTypeParam->getParameterID())
+            *meterTypeParam = juce::roundToInt (meterTypeParam->convertFrom0to1 (normalisedFromState (*xml, name)));
+
+        for (auto* param : { deepParam, relaxedParam, dualMonoParam, negativeParam, bypassParam })
+            if (name == param->getParameterID())
+                *param = normalisedFromState (*xml, name) >= 0.5f;
+    }
+}
+} // namespace qb4t7
+
+// The factory every plug-in format calls.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new qb4t7::Processor();
+}

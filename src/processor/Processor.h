@@ -1,0 +1,127 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include "dsp/CompressorChannel.h"
+#include "dsp/MeterBallistics.h"
+#include "dsp/SaturationStage.h"
+#include "dsp/SidechainFilter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace qb4t7
+{
+/** The object the host talks to: identity, buses, the nine parameters, the saved state,
+    the engine and the two meter readings the editor polls.
+*/
+class Processor : public juce::AudioProcessor
+{
+public:
+    Processor();
+    ~Processor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The root tag of the saved state. */
+    static constexpr const char* stateTag = "OstrevaneQB4T7";
+
+    /** The gain-reduction needle's position with no gain reduction. */
+    static constexpr double grMeterRest = 0.635;
+
+    /** The longest slice processed in one go; longer host blocks are processed in slices. */
+    int getScratchCapacity() const noexcept { return scratchCapacity; }
+
+    juce::AudioParameterFloat* inputParam = nullptr;
+    juce::AudioParameterFloat* outputParam = nullptr;
+    juce::AudioParameterFloat* mixParam = nullptr;
+    juce::AudioParameterChoice* meterTypeParam = nullptr;
+    juce::AudioParameterBool* deepParam = nullptr;
+    juce::AudioParameterBool* relaxedParam = nullptr;
+    juce::AudioParameterBool* dualMonoParam = nullptr;
+    juce::AudioParameterBool* negativeParam = nullptr;
+    juce::AudioParameterBool* bypassParam = nullptr;
+
+    /** [0] the gain-reduction needle position, [1] the output-level needle position. */
+    std::array<std::atomic<double>, 2> meterValues;
+    std::atomic<bool> isMono { false };
+
+    std::unique_ptr<MeterBallistics> meterOut;
+    std::unique_ptr<MeterBallistics> meterGainReduction;
+    std::unique_ptr<CompressorChannel> compressorLeft;
+    std::unique_ptr<CompressorChannel> compressorRight;
+    std::unique_ptr<SaturationStage> saturationLeft;
+    std::unique_ptr<SaturationStage> saturationRight;
+    std::unique_ptr<SidechainFilter> sideChainFilterLeft;
+    std::unique_ptr<SidechainFilter> sideChainFilterRight;
+
+    juce::Random random;
+    float sampleRate = 44100.0f;
+
+private:
+    template <typename Sample>
+    struct Scratch
+    {
+        juce::AudioBuffer<Sample> dry, sideChain, gains;
+
+        void resize (int capacity)
+        {
+            dry.setSize (2, capacity, false, true, false);
+            sideChain.setSize (2, capacity, false, true, false);
+            gains.setSize (1, capacity, false, true, false);
+        }
+    };
+
+    /** What one block reads from the parameters, taken once at its start. */
+    struct BlockParameters
+    {
+        float inputGain = 1.0f;
+        float outputGain = 1.0f;
+        float mix = 1.0f;
+        bool dualMono = false;
+        int meterType = 1;
+    };
+
+    template <typename Sample>
+    void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
+
+    template <typename Sample>
+    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked,
+                       const BlockParameters& block, Scratch<Sample>& scratch);
+
+    template <typename Sample>
+    void updateMeters (const Sample* const* channels, int numChannels, int numSamples,
+                       int meterType, double sideChainPeak, double lowestGain);
+
+    BlockParameters configureEngine();
+    void recoverFromNonFiniteState() noexcept;
+    void resizeScratch (int capacity);
+
+    int scratchCapacity = 0;
+    Scratch<float> floatScratch;
+    Scratch<double> doubleScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+} // namespace qb4t7
