@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, checks formatting, builds everything and runs every test through
+# ctest (under a virtual X display, for the editor tests).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+./scripts/check-format.sh
+./scripts/configure.sh
+
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
