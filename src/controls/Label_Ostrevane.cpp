@@ -3,8 +3,8 @@
 
 namespace qb4t7
 {
-Label_Ostrevane::Label_Ostrevane (const juce::String& labelText, const juce::String& componentName)
-    : juce::Label (componentName, labelText)
+Label_Ostrevane::Label_Ostrevane (const juce::String& labelText, const juce::String& nameOfComponent)
+    : juce::Label (nameOfComponent, labelText)
 {
     setJustificationType (juce::Justification::centred);
     setEditable (true, true, false);

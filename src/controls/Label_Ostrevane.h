@@ -12,7 +12,7 @@ class Label_Ostrevane : public juce::Label
 {
 public:
     /** Note the order: the text first, then the component name. */
-    explicit Label_Ostrevane (const juce::String& labelText = {}, const juce::String& componentName = {});
+    explicit Label_Ostrevane (const juce::String& labelText = {}, const juce::String& nameOfComponent = {});
     ~Label_Ostrevane() override;
 
 private:

@@ -1,0 +1,76 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "BarSlider_Param.h"
+
+#include <utility>
+
+namespace qb4t7
+{
+BarSlider_Param::BarSlider_Param (juce::AudioParameterFloat& parameterToControl)
+    : BarSlider_Ostrevane (parameterToControl.getName (256)),
+      parameter (parameterToControl)
+{
+    const auto& range = parameter.getNormalisableRange();
+    setRange (range.start, range.end, 1.0);
+    setSliderSnapsToMousePosition (false);
+    startTimer (pollIntervalMs);
+    followParameter();
+}
+
+BarSlider_Param::~BarSlider_Param() { stopTimer(); }
+
+void BarSlider_Param::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isAltDown() || e.getNumberOfClicks() >= 2)
+    {
+        resetPressHeld = true;
+        setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
+        return;
+    }
+
+    resetPressHeld = false;
+    BarSlider_Ostrevane::mouseDown (e);
+}
+
+void BarSlider_Param::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! resetPressHeld)
+        BarSlider_Ostrevane::mouseDrag (e);
+}
+
+void BarSlider_Param::mouseUp (const juce::MouseEvent& e)
+{
+    if (std::exchange (resetPressHeld, false))
+        return;
+
+    BarSlider_Ostrevane::mouseUp (e);
+}
+
+void BarSlider_Param::startedDragging() { parameter.beginChangeGesture(); }
+void BarSlider_Param::stoppedDragging() { parameter.endChangeGesture(); }
+
+void BarSlider_Param::valueChanged()
+{
+    const auto value = static_cast<float> (getValue());
+
+    if (value != parameter.get())
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+void BarSlider_Param::timerCallback()
+{
+    const auto& range = parameter.getNormalisableRange();
+
+    if (static_cast<double> (range.start) != getMinimum() || static_cast<double> (range.end) != getMaximum())
+        setRange (range.start, range.end, 1.0);
+
+    followParameter();
+}
+
+void BarSlider_Param::followParameter()
+{
+    const auto current = parameter.get();
+
+    if (current != static_cast<float> (getValue()))
+        setValue (juce::jlimit (getMinimum(), getMaximum(), static_cast<double> (current)), juce::dontSendNotification);
+}
+} // namespace qb4t7

@@ -1,0 +1,50 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "PanelImages.h"
+
+#include <QB4T7Assets.h>
+
+namespace qb4t7
+{
+namespace
+{
+    juce::Image decode (const char* resourceName)
+    {
+        int size = 0;
+
+        if (const auto* const data = QB4T7Assets::getNamedResource (resourceName, size))
+            return juce::ImageCache::getFromMemory (data, size);
+
+        return {};
+    }
+} // namespace
+
+const juce::Image& PanelImages::background()
+{
+    static const juce::Image image = decode ("panel_background_png");
+    return image;
+}
+
+const juce::Image& PanelImages::knobFilmstrip()
+{
+    static const juce::Image image = decode ("knob_filmstrip_png");
+    return image;
+}
+
+const juce::Image& PanelImages::lampLit()
+{
+    static const juce::Image image = decode ("lamp_lit_png");
+    return image;
+}
+
+const juce::Image& PanelImages::meterFace()
+{
+    static const juce::Image image = decode ("meter_face_png");
+    return image;
+}
+
+const juce::Image& PanelImages::needle()
+{
+    static const juce::Image image = decode ("needle_png");
+    return image;
+}
+} // namespace qb4t7
