@@ -12,7 +12,7 @@ packages=(
   lv2-dev lilv-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth
-  fonts-opendin
+  fonts-opendin pngquant
   "$@"
 )
 

@@ -1,0 +1,106 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "Artwork.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <iostream>
+
+namespace
+{
+const char* const usage =
+    "usage: qb4t7_artwork render <panel_font.ttf> <output dir>\n"
+    "       qb4t7_artwork sheet <panel_font.ttf> <assets dir> <contact sheet.png>\n";
+
+juce::Typeface::Ptr loadTypeface (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.isEmpty())
+        return {};
+
+    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+bool render (const juce::Typeface::Ptr& typeface, const juce::File& outputDir)
+{
+    using namespace qb4t7::artwork;
+
+    if (! outputDir.createDirectory())
+        return false;
+
+    const std::pair<const char*, std::function<juce::Image()>> images[] {
+        { "panel_background.png", [&]
+          { return renderPanelBackground (typeface); } },
+        { "knob_filmstrip.png", []
+          { return renderKnobFilmstrip(); } },
+        { "lamp_lit.png", []
+          { return renderLitLamp(); } },
+        { "meter_face.png", [&]
+          { return renderMeterFace (typeface); } },
+        { "needle.png", []
+          { return renderNeedle(); } },
+    };
+
+    for (const auto& [name, draw] : images)
+    {
+        std::cout << "drawing " << name << std::endl;
+
+        if (! writePng (draw(), outputDir.getChildFile (name)))
+            return false;
+    }
+
+    return true;
+}
+
+bool contactSheet (const juce::Typeface::Ptr& typeface, const juce::File& assetsDir, const juce::File& output)
+{
+    const auto load = [&assetsDir] (const char* name)
+    { return juce::ImageFileFormat::loadFrom (assetsDir.getChildFile (name)); };
+    const auto sheet = qb4t7::artwork::renderContactSheet (typeface,
+                                                           load ("panel_background.png"),
+                                                           load ("knob_filmstrip.png"),
+                                                           load ("lamp_lit.png"),
+                                                           load ("meter_face.png"),
+                                                           load ("needle.png"));
+    return writePng (sheet, output);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (args.size() < 3)
+    {
+        std::cerr << usage;
+        return 2;
+    }
+
+    const auto typeface = loadTypeface (cwd.getChildFile (args[1]));
+
+    if (typeface == nullptr)
+    {
+        std::cerr << "cannot load the font " << args[1] << "\n";
+        return 1;
+    }
+
+    if (args[0] == "render" && args.size() == 3)
+        return render (typeface, cwd.getChildFile (args[2])) ? 0 : 1;
+
+    if (args[0] == "sheet" && args.size() == 4)
+        return contactSheet (typeface, cwd.getChildFile (args[2]), cwd.getChildFile (args[3])) ? 0 : 1;
+
+    std::cerr << usage;
+    return 2;
+}
