@@ -70,6 +70,9 @@ public:
 
     double getMinGain() const noexcept { return minGain; }
 
+    /** The gain change in dB for an overshoot above the threshold (0 at or below it). */
+    double gainChangeDb (double overDb) const noexcept;
+
     /** Clears the detector and returns the gain to 1.0; settings and coefficients stay. */
     void reset() noexcept;
 
@@ -105,8 +108,6 @@ private:
     {
         return static_cast<double> (static_cast<Sample> (x));
     }
-
-    double gainChangeDb (double overDb) const noexcept;
 
     double samplesPerMs = 44.1;
     double thresholdDb = 0.0;

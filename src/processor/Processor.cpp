@@ -24,8 +24,10 @@ namespace
     {
         return juce::AudioParameterFloatAttributes()
             .withLabel ({})
-            .withStringFromValueFunction ([] (float value, int maximumLength) { return decibelText (value, maximumLength); })
-            .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
+            .withStringFromValueFunction ([] (float value, int maximumLength)
+                                          { return decibelText (value, maximumLength); })
+            .withValueFromStringFunction ([] (const juce::String& text)
+                                          { return leadingNumber (text); });
     }
 
     juce::AudioParameterFloat* makeFloat (const char* id, float minimum, float maximum, float defaultValue)
@@ -49,6 +51,37 @@ namespace
     {
         const auto value = static_cast<float> (xml.getDoubleAttribute (name));
         return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, 1.0f, value);
+    }
+
+    /** The XML of a state block framed as copyXmlToBinary frames it. Unlike the framework's
+        reader, a document that is cut off or does not parse cleanly counts as corrupt, so
+        half a state never loads.
+    */
+    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magic = 0x21324356;
+
+        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+        if (storedLength <= 0)
+            return {};
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, storedLength));
+        // The document is one root element and nothing after it: text that does not end
+        // with the element's closing bracket was cut off.
+        if (! text.trimEnd().endsWithChar ('>'))
+            return {};
+
+        juce::XmlDocument document (text);
+        auto xml = document.getDocumentElement();
+
+        if (document.getLastParseError().isNotEmpty())
+            return {};
+
+        return xml;
     }
 } // namespace
 
@@ -266,8 +299,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
 }
 
 template <typename Sample>
-void Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked,
-                              const BlockParameters& block, Scratch<Sample>& scratch)
+void Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch)
 {
     using FVO = juce::FloatVectorOperations;
 
@@ -340,8 +372,7 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
 }
 
 template <typename Sample>
-void Processor::updateMeters (const Sample* const* channels, int numChannels, int numSamples,
-                              int meterType, double sideChainPeak, double lowestGain)
+void Processor::updateMeters (const Sample* const* channels, int numChannels, int numSamples, int meterType, double sideChainPeak, double lowestGain)
 {
     if (meterType == 1)
     {
@@ -434,7 +465,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 8)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
         return;

@@ -107,12 +107,10 @@ private:
     void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
 
     template <typename Sample>
-    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked,
-                       const BlockParameters& block, Scratch<Sample>& scratch);
+    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch);
 
     template <typename Sample>
-    void updateMeters (const Sample* const* channels, int numChannels, int numSamples,
-                       int meterType, double sideChainPeak, double lowestGain);
+    void updateMeters (const Sample* const* channels, int numChannels, int numSamples, int meterType, double sideChainPeak, double lowestGain);
 
     BlockParameters configureEngine();
     void recoverFromNonFiniteState() noexcept;

@@ -1,0 +1,254 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "dsp/CompressorChannel.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+
+namespace qb4t7
+{
+namespace
+{
+    TEST (CompressorVoicing, FollowsTheInputPositionAndSwitches)
+    {
+        struct Case
+        {
+            double n;
+            bool relaxed, negative;
+            double ratio, thresholdDb, attackMs, rmsWindowMs, releaseBaseMs;
+        };
+
+        const Case cases[] = {
+            { 0.0, false, false, 1.0, -50.0, 0.3, 1.1, 322.0 },
+            { 0.3, false, false, 1.054, -49.74383, 0.2919, 0.77, 232.0 },
+            { 0.5, false, false, 1.25, -49.0, 0.2625, 0.55, 172.0 },
+            { 1.0, false, false, 3.0, -46.66667, 0.001, 0.0, 22.0 },
+            { 0.0, false, true, -50.0, -19.9, 2.0, 0.0, 322.0 },
+            { 0.5, false, true, -26.55, -19.81168, 2.0, 0.0, 172.0 },
+            { 1.0, false, true, -3.1, -18.3871, 2.0, 0.0, 22.0 },
+            { 0.3, true, false, 1.054, -49.74383, 4.87, 2.0, 296.0 },
+            { 0.7, true, true, -17.17, -19.70879, 4.87, 2.0, 296.0 },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto s = deriveSettings (c.n, c.relaxed, c.negative);
+            const auto where = ::testing::Message() << "n=" << c.n << " relaxed=" << c.relaxed << " negative=" << c.negative;
+            EXPECT_NEAR (s.ratio, c.ratio, 1.0e-9) << where;
+            EXPECT_NEAR (s.thresholdDb, c.thresholdDb, 1.0e-5) << where;
+            EXPECT_NEAR (s.attackMs, c.attackMs, 1.0e-9) << where;
+            EXPECT_NEAR (s.rmsWindowMs, c.rmsWindowMs, 1.0e-9) << where;
+            EXPECT_NEAR (s.releaseBaseMs, c.releaseBaseMs, 1.0e-9) << where;
+        }
+    }
+
+    TEST (CompressorGainLaw, WorkedExamples)
+    {
+        struct Case
+        {
+            double n;
+            bool negative;
+            double overDb, grDb, tolerance;
+        };
+
+        const Case cases[] = {
+            { 0.5, false, 20.0, -1.818182, 1.0e-6 },
+            { 0.5, true, 10.0, -10.363, 1.0e-3 },
+            { 0.0, false, 40.0, 0.0, 1.0e-12 },
+            { 1.0, false, 50.0, -33.333333, 1.0e-6 },
+            { 1.0, false, 0.0, 0.0, 1.0e-12 },
+        };
+
+        for (const auto& c : cases)
+        {
+            CompressorChannel channel;
+            channel.configure (deriveSettings (c.n, false, c.negative), 48000.0);
+            EXPECT_NEAR (channel.gainChangeDb (c.overDb), c.grDb, c.tolerance) << c.n << " " << c.negative << " " << c.overDb;
+        }
+
+        // Negative mode lands below the threshold, further the louder the input.
+        CompressorChannel negative;
+        negative.configure (deriveSettings (0.5, false, true), 48000.0);
+        auto previousOutput = 0.0;
+        for (const double over : { 1.0, 5.0, 10.0, 20.0, 40.0, 80.0 })
+        {
+            const auto output = over + negative.gainChangeDb (over);
+            EXPECT_LT (output, 0.0) << over;
+            EXPECT_LT (output, previousOutput) << over;
+            previousOutput = output;
+        }
+    }
+
+    TEST (CompressorMath, FastLogarithmStaysWithinAHundredthOfADecibel)
+    {
+        EXPECT_NEAR (CompressorChannel::fastLevelDb (1.0), 0.008, 0.001);
+        EXPECT_EQ (CompressorChannel::fastLevelDb (0.0), -std::numeric_limits<double>::infinity());
+
+        for (double x = 1.0e-7; x < 100.0; x *= 1.07)
+            ASSERT_NEAR (CompressorChannel::fastLevelDb (x), 20.0 * std::log10 (x), 0.011) << x;
+    }
+
+    TEST (CompressorMath, TanhApproximationIsOddCloseAndSlightlyAboveOneFarOut)
+    {
+        EXPECT_EQ (CompressorChannel::tanhApprox (0.0), 0.0);
+        EXPECT_NEAR (CompressorChannel::tanhApprox (10.0), 1.00033, 1.0e-5);
+
+        for (double z = 0.01; z < 12.0; z += 0.01)
+        {
+            ASSERT_DOUBLE_EQ (CompressorChannel::tanhApprox (-z), -CompressorChannel::tanhApprox (z));
+            ASSERT_NEAR (CompressorChannel::tanhApprox (z), std::tanh (z), 2.0e-3) << z;
+            ASSERT_GT (CompressorChannel::tanhApprox (z), 0.0);
+        }
+    }
+
+    TEST (CompressorMath, PadeApproximantMatchesTheExponentialForReleaseArguments)
+    {
+        // The release argument is -1 / (w * samples per ms) with w at least 1 ms: small at any rate.
+        for (double a = -0.2; a <= 0.0; a += 1.0e-4)
+            ASSERT_NEAR (CompressorChannel::padeExp (a), std::exp (a), 1.0e-12) << a;
+    }
+
+    /** A channel fed a constant side-chain level in single precision. */
+    struct Driven
+    {
+        explicit Driven (double n, bool relaxed = false, bool negative = false, double fs = 48000.0)
+        {
+            channel.configure (deriveSettings (n, relaxed, negative), fs);
+        }
+
+        double feed (double level, int samples)
+        {
+            double g = channel.getGain();
+            for (int i = 0; i < samples; ++i)
+                g = channel.processSample<float> (level);
+            return g;
+        }
+
+        CompressorChannel channel;
+    };
+
+    TEST (CompressorDynamics, BelowThresholdNothingHappens)
+    {
+        Driven d (0.5);
+        EXPECT_EQ (d.feed (std::pow (10.0, -60.0 / 20.0), 48000), 1.0);
+        EXPECT_EQ (d.channel.getOvershootHoldDb(), 0.0);
+    }
+
+    TEST (CompressorDynamics, SettlesOnTheGainLawAndReleasesSlowerAfterDeepReduction)
+    {
+        struct Case
+        {
+            double overDb;
+        };
+
+        std::vector<double> releaseMs;
+
+        for (const double over : { 5.0, 20.0 })
+        {
+            Driven d (0.5);
+            const auto level = std::pow (10.0, (d.channel.getThresholdDb() + over) / 20.0);
+            const auto settled = d.feed (level, 48000);
+            EXPECT_NEAR (20.0 * std::log10 (settled), d.channel.gainChangeDb (over), 0.02) << over;
+            EXPECT_NEAR (d.channel.getOvershootHoldDb(), over, 0.02);
+
+            // Silence: the hold keeps the deepest overshoot, and the release time grows by it.
+            d.feed (0.0, 1);
+            const auto a = std::log (d.channel.getReleaseCoef());
+            releaseMs.push_back (-1.0 / (a * d.channel.getSamplesPerMs()));
+        }
+
+        EXPECT_NEAR (releaseMs[1] - releaseMs[0], 15.0, 0.05);
+        EXPECT_NEAR (releaseMs[0], 172.0 + 5.0, 0.05);
+    }
+
+    TEST (CompressorDynamics, HoldStartsOnlyAfterTheGainLeavesExactlyOne)
+    {
+        Driven d (1.0);
+        const auto loud = std::pow (10.0, (d.channel.getThresholdDb() + 30.0) / 20.0);
+
+        d.feed (loud, 1);
+        EXPECT_EQ (d.channel.getOvershootHoldDb(), 0.0) << "the gain stood at 1.0 before this sample";
+        EXPECT_LT (d.channel.getGain(), 1.0);
+
+        d.feed (loud, 1);
+        EXPECT_NEAR (d.channel.getOvershootHoldDb(), 30.0, 0.02);
+
+        // A long release in silence leaves the gain a hair below 1.0: the hold is kept.
+        d.feed (0.0, 48000 * 20);
+        EXPECT_GT (d.channel.getGain(), 0.999999);
+        if (d.channel.getGain() < 1.0)
+            EXPECT_GT (d.channel.getOvershootHoldDb(), 0.0);
+    }
+
+    TEST (CompressorDynamics, AttackFloorFollowsTheTargetAtOnce)
+    {
+        Driven d (1.0);
+        const auto loud = std::pow (10.0, (d.channel.getThresholdDb() + 20.0) / 20.0);
+        d.feed (loud, 1);
+        // Attack of 0.001 ms: the coefficient is e^-20.8, the gain is at its target within the sample.
+        EXPECT_LT (d.channel.getAttackCoef(), 1.0e-9);
+        EXPECT_FALSE (d.channel.isRmsEnabled());
+        EXPECT_NEAR (20.0 * std::log10 (d.channel.getGain()), d.channel.gainChangeDb (20.0), 0.02);
+    }
+
+    TEST (CompressorDynamics, ResetClearsStateButNotSettings)
+    {
+        Driven d (0.7, false, true);
+        d.feed (0.5, 4800);
+        ASSERT_LT (d.channel.getGain(), 0.5);
+        const auto attack = d.channel.getAttackCoef();
+
+        d.channel.reset();
+        EXPECT_EQ (d.channel.getGain(), 1.0);
+        EXPECT_EQ (d.channel.getMinGain(), 1.0);
+        EXPECT_EQ (d.channel.getEnvelope(), 0.0);
+        EXPECT_EQ (d.channel.getMeanSquare(), 0.0);
+        EXPECT_EQ (d.channel.getOvershootHoldDb(), 0.0);
+        EXPECT_EQ (d.channel.getAttackCoef(), attack);
+    }
+
+    TEST (CompressorDynamics, BlockOperationsRecordTheirLowestGain)
+    {
+        CompressorChannel a, b;
+        const auto settings = deriveSettings (0.8, false, false);
+        a.configure (settings, 44100.0);
+        b.configure (settings, 44100.0);
+
+        std::vector<float> sideChain (512), audio (512, 1.0f), gains (512);
+        for (size_t i = 0; i < 512; ++i)
+            sideChain[i] = i < 100 ? 0.5f : 0.0f;
+
+        a.applyToBlock (sideChain.data(), audio.data(), 512);
+        b.computeGains (sideChain.data(), gains.data(), 512);
+        EXPECT_EQ (audio, gains);
+        EXPECT_EQ (a.getMinGain(), b.getMinGain());
+        EXPECT_FLOAT_EQ (static_cast<float> (a.getMinGain()), *std::min_element (gains.begin(), gains.end()));
+
+        const auto gainBefore = a.getGain();
+        a.applyToBlock<float> (nullptr, nullptr, 0);
+        EXPECT_EQ (a.getMinGain(), 1.0);
+        EXPECT_EQ (a.getGain(), gainBefore);
+    }
+
+    TEST (CompressorDynamics, SingleAndDoublePrecisionAgreeWithinFloatRounding)
+    {
+        for (const bool negative : { false, true })
+        {
+            CompressorChannel f, d;
+            const auto settings = deriveSettings (0.6, false, negative);
+            f.configure (settings, 48000.0);
+            d.configure (settings, 48000.0);
+
+            juce::Random random (5);
+            for (int i = 0; i < 48000; ++i)
+            {
+                const auto level = static_cast<double> (static_cast<float> (random.nextDouble() * (i % 4800 < 2400 ? 0.8 : 0.001)));
+                const auto gf = f.processSample<float> (level);
+                const auto gd = d.processSample<double> (level);
+                ASSERT_NEAR (gf, gd, 1.0e-4 * gd) << i;
+            }
+        }
+    }
+} // namespace
+} // namespace qb4t7

@@ -1,0 +1,273 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "EngineHarness.h"
+#include "dsp/MeterBallistics.h"
+#include "dsp/OnePoleSection.h"
+#include "dsp/SaturationStage.h"
+#include "dsp/SidechainFilter.h"
+
+#include <gtest/gtest.h>
+
+namespace qb4t7
+{
+namespace
+{
+    double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+    TEST (OnePoleSection, CoefficientsAt44k1)
+    {
+        const std::pair<double, double> cases[] = {
+            { 5.0, 0.000712 },
+            { 220.0, 0.03040 },
+            { 500.0, 0.06660 },
+            { 2250.0, 0.24764 },
+            { 4150.0, 0.38967 },
+            { 10000.0, 0.66607 },
+        };
+
+        for (const auto& [hz, expected] : cases)
+            EXPECT_NEAR (OnePoleSection::coefficientFor (hz, 44100.0), expected, 6.0e-6) << hz << " Hz";
+
+        // Bounded by tan 1 however high the corner goes: stable at any rate.
+        EXPECT_LT (OnePoleSection::coefficientFor (1.0e9, 8000.0), std::tan (1.0) + 1.0e-12);
+    }
+
+    TEST (OnePoleSection, OutputsFollowTheirMode)
+    {
+        struct Case
+        {
+            OnePoleSection::Mode mode;
+            double gain;
+            double expectedFirstOutput;
+        };
+
+        // One tick of 1.0 from rest: the internal low-pass moves by coef.
+        const auto coef = OnePoleSection::coefficientFor (1000.0, 48000.0);
+        const Case cases[] = {
+            { OnePoleSection::Mode::LowPass, 0.0, coef },
+            { OnePoleSection::Mode::HighPass, 0.0, 1.0 - coef },
+            { OnePoleSection::Mode::HighShelf, 0.5, 1.0 + 0.5 * (1.0 - coef) },
+        };
+
+        for (const auto& c : cases)
+        {
+            OnePoleSection section;
+            section.setup (c.mode, 1000.0, c.gain, 48000.0);
+            EXPECT_DOUBLE_EQ (section.tick (1.0), c.expectedFirstOutput);
+            EXPECT_DOUBLE_EQ (section.getState(), coef);
+
+            // setup keeps the state; reset clears it.
+            section.setup (c.mode, 2000.0, c.gain, 48000.0);
+            EXPECT_DOUBLE_EQ (section.getState(), coef);
+            section.reset();
+            EXPECT_EQ (section.getState(), 0.0);
+        }
+    }
+
+    TEST (OnePoleSection, SinglePrecisionRoundsOutputsButNotState)
+    {
+        OnePoleSection a, b;
+        a.setup (OnePoleSection::Mode::LowPass, 300.0, 0.0, 48000.0);
+        b.setup (OnePoleSection::Mode::LowPass, 300.0, 0.0, 48000.0);
+
+        float f[64];
+        double d[64];
+        for (int i = 0; i < 64; ++i)
+            d[i] = f[i] = i % 7 == 0 ? 0.3f : -0.1f;
+
+        a.process (f, 64);
+        b.process (d, 64);
+        EXPECT_EQ (a.getState(), b.getState());
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ (f[i], static_cast<float> (d[i]));
+    }
+
+    TEST (SidechainFilter, PassesBitForBitWithDeepOffAndKeepsItsState)
+    {
+        SidechainFilter filter;
+        filter.configure (true, 48000.0);
+        auto warm = test::noise (1, 480, 0.5, 3);
+        filter.process (warm.getWritePointer (0), 480);
+        const auto highState = filter.getHighPass().getState();
+        const auto lowState = filter.getLowPass().getState();
+
+        filter.configure (false, 48000.0);
+        auto signal = test::noise (1, 480, 0.5, 4);
+        const auto original = signal;
+        filter.process (signal.getWritePointer (0), 480);
+
+        for (int i = 0; i < 480; ++i)
+            ASSERT_EQ (signal.getSample (0, i), original.getSample (0, i));
+        EXPECT_EQ (filter.getHighPass().getState(), highState);
+        EXPECT_EQ (filter.getLowPass().getState(), lowState);
+
+        // Back on, it carries on from where it stopped rather than from rest.
+        filter.configure (true, 48000.0);
+        SidechainFilter fresh;
+        fresh.configure (true, 48000.0);
+        auto a = original, b = original;
+        filter.process (a.getWritePointer (0), 480);
+        fresh.process (b.getWritePointer (0), 480);
+        EXPECT_NE (a.getSample (0, 0), b.getSample (0, 0));
+    }
+
+    TEST (SidechainFilter, DeepLimitsTheBandTheDetectorHears)
+    {
+        struct Case
+        {
+            double hz, minDb, maxDb;
+        };
+
+        const Case cases[] = {
+            { 50.0, -15.0, -10.0 },
+            { 1000.0, -2.0, -0.5 },
+            { 10000.0, -14.0, -10.0 },
+        };
+
+        for (const auto& c : cases)
+        {
+            const auto db = toDb (test::gainOfSine ([] (std::vector<double>& s)
+                                                    {
+                                                        SidechainFilter filter;
+                                                        filter.configure (true, 48000.0);
+                                                        filter.process (s.data(), static_cast<int> (s.size())); },
+                                                    c.hz,
+                                                    48000.0));
+            EXPECT_GT (db, c.minDb) << c.hz << " Hz";
+            EXPECT_LT (db, c.maxDb) << c.hz << " Hz";
+        }
+    }
+
+    TEST (SaturationStage, IsNearlyTransparentAtLowLevels)
+    {
+        auto lowest = 100.0, highest = -100.0, lowestHz = 0.0, highestHz = 0.0;
+
+        for (const double hz : { 20.0, 30.0, 50.0, 100.0, 300.0, 1000.0, 3000.0, 4000.0, 5000.0, 6000.0, 8000.0, 12000.0, 16000.0, 20000.0 })
+        {
+            const auto db = toDb (test::gainOfSine ([] (std::vector<double>& s)
+                                                    {
+                                                        SaturationStage stage;
+                                                        stage.configure (48000.0);
+                                                        stage.process (s.data(), static_cast<int> (s.size())); },
+                                                    hz,
+                                                    48000.0));
+            if (db < lowest)
+                std::tie (lowest, lowestHz) = std::make_pair (db, hz);
+            if (db > highest)
+                std::tie (highest, highestHz) = std::make_pair (db, hz);
+        }
+
+        EXPECT_NEAR (lowest, -0.27, 0.03);
+        EXPECT_EQ (lowestHz, 20.0);
+        EXPECT_NEAR (highest, 0.12, 0.03);
+        EXPECT_GE (highestHz, 4000.0);
+        EXPECT_LE (highestHz, 6000.0);
+    }
+
+    TEST (SaturationStage, ClipsSoftlyAtItsKnownPoints)
+    {
+        struct Case
+        {
+            double amplitude, expectedDb, tolerance;
+        };
+
+        // The peaks of a low tone at full scale come out 0.17 dB down; at five times full
+        // scale, 3 dB down. The emphasis shelves and the feedback path add a little colour.
+        const Case cases[] = { { 0.01, 0.0, 0.05 }, { 1.0, -0.17, 0.1 }, { 5.0, -3.0, 0.3 } };
+
+        for (const auto& c : cases)
+        {
+            SaturationStage stage;
+            stage.configure (48000.0);
+            auto tone = test::sine (1, 48000, 100.0, c.amplitude, 48000.0);
+            auto d = test::convert<double> (tone);
+            stage.process (d.getWritePointer (0), 48000);
+            auto highest = -1.0e9, lowest = 1.0e9;
+            for (int i = 24000; i < 48000; ++i)
+            {
+                highest = std::max (highest, d.getSample (0, i));
+                lowest = std::min (lowest, d.getSample (0, i));
+            }
+            const auto db = toDb ((highest - lowest) / (2.0 * c.amplitude));
+            EXPECT_NEAR (db, c.expectedDb, c.tolerance) << c.amplitude;
+        }
+    }
+
+    TEST (SaturationStage, BlocksDcAndSilenceStaysSilent)
+    {
+        SaturationStage stage;
+        stage.configure (48000.0);
+        std::vector<double> dc (48000, 0.1);
+        stage.process (dc.data(), 48000);
+        EXPECT_LT (std::abs (dc.back()), 1.0e-9);
+
+        stage.reset();
+        std::vector<float> silence (4800, 0.0f);
+        stage.process (silence.data(), 4800);
+        for (const auto x : silence)
+            ASSERT_EQ (x, 0.0f);
+        EXPECT_TRUE (stage.isFinite());
+    }
+
+    TEST (SaturationStage, SingleAndDoublePrecisionAgreeWithinFloatRounding)
+    {
+        SaturationStage a, b;
+        a.configure (44100.0);
+        b.configure (44100.0);
+        const auto signal = test::noise (1, 4410, 0.9, 11);
+        auto f = signal;
+        auto d = test::convert<double> (signal);
+        a.process (f.getWritePointer (0), 4410);
+        b.process (d.getWritePointer (0), 4410);
+
+        for (int i = 0; i < 4410; ++i)
+            ASSERT_NEAR (f.getSample (0, i), d.getSample (0, i), 2.0e-5) << i;
+    }
+
+    TEST (MeterBallistics, CoefficientsCover99PercentInTheirTime)
+    {
+        for (const double fs : { 44100.0, 48000.0, 96000.0 })
+            for (const double ms : { 1.0, 300.0 })
+                EXPECT_NEAR (std::pow (MeterBallistics::ballisticCoefficient (ms, fs), ms * 0.001 * fs), 0.01, 1.0e-12);
+    }
+
+    TEST (MeterBallistics, LowPassHasUnityDcGainAndItsCookbookShape)
+    {
+        for (const double fs : { 44100.0, 48000.0, 192000.0 })
+        {
+            Biquad filter;
+            filter.designLowPass (5.0, fs);
+            EXPECT_NEAR ((filter.b0 + filter.b1 + filter.b2) / (1.0 + filter.a1 + filter.a2), 1.0, 1.0e-9);
+            EXPECT_DOUBLE_EQ (filter.b0, filter.b2);
+            EXPECT_DOUBLE_EQ (filter.b1, 2.0 * filter.b0);
+
+            const auto w = 31.41592653589793 / fs;
+            const auto alpha = std::sin (w) * std::sinh (0.6931471805599453 * w / std::sin (w));
+            EXPECT_DOUBLE_EQ (filter.a2, (1.0 - alpha) / (1.0 + alpha));
+        }
+    }
+
+    TEST (MeterBallistics, RisesSlowlyAndFallsAtItsOwnRate)
+    {
+        MeterBallistics gr;
+        gr.design (40.0, 1.0, 300.0, 48000.0);
+
+        // A step up reaches most of the way in 300 ms, but not in 100 ms.
+        double level = 0.0;
+        for (int i = 0; i < 4800; ++i)
+            level = gr.tick (1.0);
+        EXPECT_LT (level, 0.9);
+        for (int i = 0; i < 48000; ++i)
+            level = gr.tick (1.0);
+        EXPECT_NEAR (level, 1.0, 1.0e-6);
+
+        // The fall is fast: within 30 ms it follows the 40 Hz filter down.
+        for (int i = 0; i < 1440; ++i)
+            level = gr.tick (0.5);
+        EXPECT_NEAR (level, 0.5, 0.02);
+
+        gr.reset();
+        EXPECT_EQ (gr.getLevel(), 0.0);
+        EXPECT_TRUE (gr.getFilter().isFinite());
+    }
+} // namespace
+} // namespace qb4t7

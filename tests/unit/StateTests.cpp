@@ -1,0 +1,257 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "processor/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qb4t7
+{
+namespace
+{
+    const juce::String freshText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                                   "<OstrevaneQB4T7 Input=\"0.300000011920929\" Output=\"0.699999988079071\" "
+                                   "Mix=\"1.0\" MeterType=\"1.0\" Deep=\"0.0\" Relaxed=\"0.0\" DualMono=\"0.0\" "
+                                   "Negative=\"0.0\" Bypass=\"0.0\"/>";
+
+    /** A state block exactly as the plug-in frames one, around any text. */
+    juce::MemoryBlock blockAround (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (0);
+        out << text;
+        out.writeByte (0);
+        out.flush();
+        const auto length = static_cast<juce::uint32> (block.getSize() - 9);
+        block.copyFrom (&length, 4, 4);
+        return block;
+    }
+
+    juce::MemoryBlock blockWithAttributes (const juce::String& attributes, const juce::String& tag = "OstrevaneQB4T7")
+    {
+        return blockAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + attributes + "/>");
+    }
+
+    /** Counts every change notification a host would receive. */
+    struct ChangeCounter : juce::AudioProcessorParameter::Listener
+    {
+        explicit ChangeCounter (Processor& p) : processor (p)
+        {
+            for (auto* param : processor.getParameters())
+                param->addListener (this);
+        }
+
+        ~ChangeCounter() override
+        {
+            for (auto* param : processor.getParameters())
+                param->removeListener (this);
+        }
+
+        void parameterValueChanged (int index, float) override { changed.push_back (index); }
+        void parameterGestureChanged (int, bool) override {}
+
+        Processor& processor;
+        std::vector<int> changed;
+    };
+
+    /** Every parameter's text, to compare whole states. */
+    std::map<juce::String, juce::String> texts (Processor& processor)
+    {
+        std::map<juce::String, juce::String> result;
+        for (auto* p : processor.getParameters())
+            result[dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID()] = p->getCurrentValueAsText();
+        return result;
+    }
+
+    TEST (State, FreshInstanceWritesTheKnownBlockByteForByte)
+    {
+        Processor processor;
+        juce::MemoryBlock block;
+        block.append ("stale contents", 14);
+        processor.getStateInformation (block);
+
+        ASSERT_EQ (block.getSize(), 212u);
+        const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+        const juce::uint8 header[] = { 0x56, 0x43, 0x32, 0x21, 0xCB, 0x00, 0x00, 0x00 };
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ (bytes[i], header[i]) << "byte " << i;
+        EXPECT_EQ (bytes[211], 0);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, 203), freshText);
+        EXPECT_EQ (block, blockAround (freshText));
+    }
+
+    TEST (State, RoundTripsIntoASecondInstanceSilently)
+    {
+        Processor source;
+        juce::MemoryBlock fresh;
+        source.getStateInformation (fresh);
+
+        Processor target;
+        ChangeCounter counter (target);
+        target.setStateInformation (fresh.getData(), static_cast<int> (fresh.getSize()));
+        EXPECT_TRUE (counter.changed.empty());
+        EXPECT_EQ (texts (target), texts (source));
+
+        // A changed state arrives whole, and writing it again gives the same bytes.
+        source.inputParam->setValueNotifyingHost (0.51f);
+        source.outputParam->setValueNotifyingHost (0.123f);
+        source.mixParam->setValueNotifyingHost (0.375f);
+        source.meterTypeParam->setValueNotifyingHost (0.0f);
+        for (auto* param : { source.deepParam, source.relaxedParam, source.dualMonoParam, source.negativeParam, source.bypassParam })
+            param->setValueNotifyingHost (1.0f);
+
+        juce::MemoryBlock changed;
+        source.getStateInformation (changed);
+        target.setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
+        EXPECT_EQ (texts (target), texts (source));
+
+        juce::MemoryBlock again;
+        target.getStateInformation (again);
+        EXPECT_EQ (again, changed);
+    }
+
+    TEST (State, MalformedBlocksChangeNothing)
+    {
+        struct Case
+        {
+            const char* name;
+            juce::MemoryBlock block;
+        };
+
+        auto wrongMagic = blockAround (freshText);
+        static_cast<char*> (wrongMagic.getData())[0] = 'X';
+        auto zeroLength = blockWithAttributes ("Input=\"1.0\"");
+        zeroLength.copyFrom ("\0\0\0\0", 4, 4);
+        auto negativeLength = blockWithAttributes ("Input=\"1.0\"");
+        negativeLength.copyFrom ("\xff\xff\xff\xff", 4, 4);
+        auto eightBytes = blockWithAttributes ("Input=\"1.0\"");
+        eightBytes.setSize (8);
+        auto truncatedXml = blockWithAttributes ("Input=\"1.0\" Output=\"1.0\"");
+        truncatedXml.setSize (40);
+
+        const Case cases[] = {
+            { "eight bytes", eightBytes },
+            { "wrong magic", wrongMagic },
+            { "zero length", zeroLength },
+            { "negative length", negativeLength },
+            { "text cut inside the declaration", truncatedXml },
+            { "text that is not XML", blockAround ("this is not xml at all") },
+            { "unterminated element", blockAround ("<OstrevaneQB4T7 Input=\"1.0\"") },
+            { "another root tag", blockWithAttributes ("Input=\"1.0\"", "SomeOtherPlugin") },
+            { "root tag with a prefix", blockWithAttributes ("Input=\"1.0\"", "XOstrevaneQB4T7") },
+            { "root without attributes", blockWithAttributes ("") },
+            { "attribute names in other letter case", blockWithAttributes ("input=\"1.0\" BYPASS=\"1.0\" mix=\"0.0\"") },
+            { "unknown attributes", blockWithAttributes ("Gain=\"1.0\" Threshold=\"0.0\"") },
+        };
+
+        for (const auto& c : cases)
+        {
+            Processor processor;
+            processor.inputParam->setValueNotifyingHost (0.75f);
+            const auto before = texts (processor);
+            ChangeCounter counter (processor);
+
+            processor.setStateInformation (c.block.getData(), static_cast<int> (c.block.getSize()));
+            EXPECT_EQ (texts (processor), before) << c.name;
+            EXPECT_TRUE (counter.changed.empty()) << c.name;
+        }
+
+        Processor processor;
+        processor.setStateInformation (nullptr, 0);
+        processor.setStateInformation (nullptr, 100);
+        processor.setStateInformation (freshText.toRawUTF8(), -5);
+        EXPECT_EQ (processor.inputParam->get(), -8.0f);
+    }
+
+    TEST (State, ValuesAreReadTolerantlyAndMadeLegal)
+    {
+        struct Case
+        {
+            const char* attributes;
+            const char* id;
+            const char* text;
+        };
+
+        const Case cases[] = {
+            { "Input=\"0.5\"", "Input", "0.0 dB" },
+            { "Input=\"1.7\"", "Input", "20.0 dB" },
+            { "Input=\"-3\"", "Input", "-20.0 dB" },
+            { "Input=\"abc\"", "Input", "-20.0 dB" },
+            { "Input=\"\"", "Input", "-20.0 dB" },
+            { "Input=\"nan\"", "Input", "-20.0 dB" },
+            { "Input=\"NaN\"", "Input", "-20.0 dB" },
+            { "Input=\"inf\"", "Input", "20.0 dB" },
+            { "Input=\"-inf\"", "Input", "-20.0 dB" },
+            { "Input=\"1e999\"", "Input", "20.0 dB" },
+            { "Input=\"0.51234\"", "Input", "0.5 dB" },
+            { "Output=\"0.123456\"", "Output", "-15.1 dB" },
+            { "Mix=\"0.3751\"", "Mix", "37.5 dB" },
+            { "Mix=\"0.5\" Mix=\"0.1\"", "Mix", "50.0 dB" },
+            { "MeterType=\"0.0\"", "MeterType", "OUT" },
+            { "MeterType=\"0.49\"", "MeterType", "OUT" },
+            { "MeterType=\"0.51\"", "MeterType", "GR" },
+            { "MeterType=\"7\"", "MeterType", "GR" },
+            { "Bypass=\"0.5\"", "Bypass", "On" },
+            { "Bypass=\"0.49\"", "Bypass", "Off" },
+            { "Bypass=\"nan\"", "Bypass", "Off" },
+            { "Deep=\"1\" Relaxed=\"0\"", "Deep", "On" },
+            { "Negative=\"1e999\"", "Negative", "On" },
+        };
+
+        for (const auto& c : cases)
+        {
+            Processor processor;
+            processor.meterTypeParam->setValueNotifyingHost (juce::String (c.id) == "MeterType" ? 0.0f : 1.0f);
+            const auto block = blockWithAttributes (c.attributes);
+            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+            const auto after = texts (processor);
+            EXPECT_EQ (after.at (c.id), c.text) << c.attributes;
+
+            for (auto* p : processor.getParameters())
+                EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << c.attributes;
+        }
+    }
+
+    TEST (State, MissingAttributesKeepTheirParameters)
+    {
+        Processor processor;
+        processor.outputParam->setValueNotifyingHost (0.2f);
+        processor.deepParam->setValueNotifyingHost (1.0f);
+        const auto before = texts (processor);
+
+        const auto block = blockWithAttributes ("Input=\"0.5\"");
+        ChangeCounter counter (processor);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        auto expected = before;
+        expected["Input"] = "0.0 dB";
+        EXPECT_EQ (texts (processor), expected);
+        EXPECT_EQ (counter.changed, std::vector<int> { 0 });
+    }
+
+    TEST (State, AcceptsTheRootTagInAnyLetterCaseAndLengthsLongerThanTheBlock)
+    {
+        Processor processor;
+        const auto lowerCase = blockWithAttributes ("Input=\"1.0\"", "ostrevaneqb4t7");
+        processor.setStateInformation (lowerCase.getData(), static_cast<int> (lowerCase.getSize()));
+        EXPECT_EQ (processor.inputParam->get(), 20.0f);
+
+        auto overlong = blockWithAttributes ("Output=\"0.0\"");
+        overlong.copyFrom ("\xff\xff\x00\x00", 4, 4);
+        processor.setStateInformation (overlong.getData(), static_cast<int> (overlong.getSize()));
+        EXPECT_EQ (processor.outputParam->get(), -20.0f);
+    }
+
+    TEST (State, AppliesAttributesInDocumentOrder)
+    {
+        Processor processor;
+        const auto block = blockWithAttributes ("Bypass=\"1\" Input=\"1.0\" Deep=\"1\"");
+        ChangeCounter counter (processor);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (counter.changed, (std::vector<int> { 8, 0, 2 }));
+    }
+} // namespace
+} // namespace qb4t7

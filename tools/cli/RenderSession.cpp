@@ -1,0 +1,115 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "RenderSession.h"
+
+#include <cmath>
+
+namespace qb4t7::cli
+{
+namespace
+{
+    juce::String decibels (double linear)
+    {
+        if (linear <= 0.0)
+            return "-inf";
+        return juce::String (20.0 * std::log10 (linear), 1);
+    }
+} // namespace
+
+RenderSession::RenderSession (Processor& processorToUse, int numChannels, double sampleRate, const ParameterFlags& flags)
+    : processor (processorToUse),
+      blockSize (flags.getBlockSize()),
+      doublePrecision (flags.useDoublePrecision())
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    processor.setProcessingPrecision (doublePrecision ? juce::AudioProcessor::doublePrecision
+                                                      : juce::AudioProcessor::singlePrecision);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    floatBlock.setSize (numChannels, blockSize);
+    doubleBlock.setSize (numChannels, blockSize);
+}
+
+void RenderSession::process (juce::AudioBuffer<float>& audio)
+{
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        processBlock (audio, start, juce::jmin (blockSize, audio.getNumSamples() - start));
+}
+
+void RenderSession::processBlock (juce::AudioBuffer<float>& audio, int start, int length)
+{
+    input.add (audio, start, length);
+    const auto numChannels = audio.getNumChannels();
+
+    if (doublePrecision)
+    {
+        doubleBlock.setSize (numChannels, length, false, false, true);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < length; ++i)
+                doubleBlock.setSample (ch, i, static_cast<double> (audio.getSample (ch, start + i)));
+
+        processor.processBlock (doubleBlock, midi);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, start + i, static_cast<float> (doubleBlock.getSample (ch, i)));
+    }
+    else
+    {
+        floatBlock.setSize (numChannels, length, false, false, true);
+        for (int ch = 0; ch < numChannels; ++ch)
+            floatBlock.copyFrom (ch, 0, audio, ch, start, length);
+
+        processor.processBlock (floatBlock, midi);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            audio.copyFrom (ch, start, floatBlock, ch, 0, length);
+    }
+
+    output.add (audio, start, length);
+
+    if (! processor.bypassParam->get())
+    {
+        lowestGain = juce::jmin (lowestGain, processor.compressorLeft->getMinGain());
+        if (processor.dualMonoParam->get() && numChannels == 2)
+            lowestGain = juce::jmin (lowestGain, processor.compressorRight->getMinGain());
+    }
+}
+
+void RenderSession::Level::add (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const auto* samples = audio.getReadPointer (ch, start);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = static_cast<double> (samples[i]);
+            peak = juce::jmax (peak, std::abs (x));
+            sumOfSquares += x * x;
+        }
+    }
+
+    samples += static_cast<juce::int64> (length) * audio.getNumChannels();
+}
+
+juce::String RenderSession::Level::describe() const
+{
+    const auto rms = samples > 0 ? std::sqrt (sumOfSquares / static_cast<double> (samples)) : 0.0;
+    return "peak " + decibels (peak) + " dBFS, RMS " + decibels (rms) + " dBFS";
+}
+
+juce::String RenderSession::summary() const
+{
+    juce::String text;
+    text << "input:   " << input.describe() << "\n"
+         << "output:  " << output.describe() << "\n"
+         << "deepest gain reduction: " << juce::String (lowestGain < 1.0 ? -20.0 * std::log10 (lowestGain) : 0.0, 2) << " dB\n"
+         << "meters:  GR needle " << juce::String (processor.meterValues[0].load(), 3)
+         << ", OUT needle " << juce::String (processor.meterValues[1].load(), 3) << "\n";
+    return text;
+}
+} // namespace qb4t7::cli
