@@ -2,6 +2,7 @@
 #include "Processor.h"
 
 #include "ParameterText.h"
+#include "editor/Editor.h"
 
 #include <cmath>
 
@@ -153,7 +154,7 @@ void Processor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
