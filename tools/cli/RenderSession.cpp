@@ -11,7 +11,10 @@ namespace
     {
         if (linear <= 0.0)
             return "-inf";
-        return juce::String (20.0 * std::log10 (linear), 1);
+
+        // Rounded to a tenth of a dB, without the "-0.0" a value just under full scale gives.
+        const auto db = std::round (20.0 * std::log10 (linear) * 10.0) / 10.0;
+        return juce::String (db == 0.0 ? 0.0 : db, 1);
     }
 } // namespace
 
