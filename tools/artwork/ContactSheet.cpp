@@ -12,6 +12,7 @@ namespace
 
     void caption (juce::Graphics& g, const juce::Typeface::Ptr& typeface, const juce::String& text, int x, int y, int width)
     {
+        // The panel font has no underscore, so the captions name the images in words.
         g.setColour (juce::Colour (0xffcbc6ab));
         g.setFont (panelFont (typeface, 19.0f));
         g.drawText (text, x, y, width, captionHeight, juce::Justification::centredLeft, false);
@@ -70,22 +71,22 @@ juce::Image renderContactSheet (const juce::Typeface::Ptr& typeface,
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     const auto top = margin + captionHeight;
-    caption (g, typeface, "Composed panel (2x)", margin, margin, panelWidthPixels);
+    caption (g, typeface, "The panel as the editor composes it (2x)", margin, margin, panelWidthPixels);
     g.drawImageAt (composePanel (background, filmstrip, lamp, meterFace, needle), margin, top);
 
     const auto checker = [&g] (juce::Rectangle<int> area)
     { g.fillCheckerBoard (area.toFloat(), 12.0f, 12.0f, juce::Colour (0xff3a3a3a), juce::Colour (0xff2e2e2e)); };
 
-    caption (g, typeface, "panel_background.png", column2, margin, halfW);
+    caption (g, typeface, "Panel background", column2, margin, halfW);
     checker ({ column2, top, halfW, halfH });
     g.drawImage (background, juce::Rectangle<int> (column2, top, halfW, halfH).toFloat());
 
     const auto faceTop = top + halfH + captionHeight;
-    caption (g, typeface, "meter_face.png", column2, faceTop - captionHeight, halfW);
+    caption (g, typeface, "Meter scale face", column2, faceTop - captionHeight, halfW);
     checker ({ column2, faceTop, halfW, halfH });
     g.drawImage (meterFace, juce::Rectangle<int> (column2, faceTop, halfW, halfH).toFloat());
 
-    caption (g, typeface, "knob_filmstrip.png: 0, 43, 72, 143", column3, margin, frameW * 2 + margin);
+    caption (g, typeface, "Knob filmstrip: frames 0, 43, 72, 143", column3, margin, frameW * 2 + margin);
     constexpr std::array<int, 4> frames { 0, 43, 72, 143 };
 
     for (size_t i = 0; i < frames.size(); ++i)
@@ -97,12 +98,12 @@ juce::Image renderContactSheet (const juce::Typeface::Ptr& typeface,
     }
 
     const auto smallTop = top + 2 * (frameH + 4) + captionHeight + 8;
-    caption (g, typeface, "lamp_lit.png (2x)", column3, smallTop - captionHeight, frameW);
+    caption (g, typeface, "Lit lamp (2x)", column3, smallTop - captionHeight, frameW);
     checker ({ column3, smallTop, lampImageSize * 2, lampImageSize * 2 });
     g.drawImage (lamp, juce::Rectangle<int> (column3, smallTop, lampImageSize * 2, lampImageSize * 2).toFloat());
 
     const auto needleX = column3 + frameW + margin / 2;
-    caption (g, typeface, "needle.png", needleX, smallTop - captionHeight, frameW);
+    caption (g, typeface, "Needle (2x)", needleX, smallTop - captionHeight, frameW);
     checker ({ needleX, smallTop, needleWidth * 2, needleHeight * 2 });
     g.drawImage (needle, juce::Rectangle<int> (needleX, smallTop, needleWidth * 2, needleHeight * 2).toFloat());
     return sheet;

@@ -11,7 +11,8 @@ namespace
 {
 const char* const usage =
     "usage: qb4t7_artwork render <panel_font.ttf> <output dir>\n"
-    "       qb4t7_artwork sheet <panel_font.ttf> <assets dir> <contact sheet.png>\n";
+    "       qb4t7_artwork sheet <panel_font.ttf> <assets dir> <contact sheet.png>\n"
+    "       qb4t7_artwork crop <image.png> <x> <y> <w> <h> <scale> <out.png>   (for looking closely)\n";
 
 juce::Typeface::Ptr loadTypeface (const juce::File& file)
 {
@@ -80,6 +81,19 @@ int main (int argc, char* argv[])
 {
     const juce::StringArray args (argv + 1, argc - 1);
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (args[0] == "crop" && args.size() == 8)
+    {
+        const auto source = juce::ImageFileFormat::loadFrom (cwd.getChildFile (args[1]));
+        const auto area = juce::Rectangle<int> (args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue());
+        const auto scale = args[6].getFloatValue();
+        juce::Image out (juce::Image::ARGB, juce::roundToInt (static_cast<float> (area.getWidth()) * scale), juce::roundToInt (static_cast<float> (area.getHeight()) * scale), true);
+        juce::Graphics g (out);
+        g.fillCheckerBoard (out.getBounds().toFloat(), 16.0f, 16.0f, juce::Colour (0xffb0b0b0), juce::Colour (0xff808080));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (source.getClippedImage (area), out.getBounds().toFloat());
+        return writePng (out, cwd.getChildFile (args[7])) ? 0 : 1;
+    }
 
     if (args.size() < 3)
     {

@@ -149,7 +149,7 @@ namespace
         legend ("MIX:", mixBar.getX() - 3.0f, mixBar.getCentreY() + 0.5f);
         legend (selectorCaptions[0], selectorLampX[0] - 13.0f, selectorLampY + 0.5f);
         legend (selectorCaptions[1], selectorLampX[1] - 13.0f, selectorLampY + 0.5f);
-        legend ("VERSION", versionLabel.getX() + 10.0f, versionLabel.getCentreY());
+        legend ("VERSION", versionLabel.getX() + 8.0f, versionLabel.getCentreY());
     }
 
     void drawLampsAndScrews (juce::Graphics& g)
