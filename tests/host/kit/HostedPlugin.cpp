@@ -105,7 +105,9 @@ juce::String HostedPlugin::hostParameterId (const juce::String& pluginParameterI
         return juce::String (hash);
     }
 
-    return pluginDescription.fileOrIdentifier + ":" + pluginParameterId;
+    // JUCE's LV2 host marks parameters of the patch extension with "des:" and control
+    // ports with "sym:".
+    return "des:" + pluginDescription.fileOrIdentifier + ":" + pluginParameterId;
 }
 
 juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& id) const

@@ -11,12 +11,12 @@
 namespace qb4t7::host
 {
 /** One plug-in instance loaded through JUCE's hosting code, with the calls a DAW makes:
-        bus negotiation, prepare/process/release, parameters by ID, state and editor.
+    bus negotiation, prepare/process/release, parameters by ID, state and editor.
 
-        Threading is the caller's business, as in a real host: the message thread creates,
-        destroys, negotiates, loads state and opens editors; process() may run on another
-        thread between prepare() and release().
-    */
+    Threading is the caller's business, as in a real host: the message thread creates,
+    destroys, negotiates, loads state and opens editors; process() may run on another
+    thread between prepare() and release().
+*/
 class HostedPlugin
 {
 public:
@@ -52,19 +52,19 @@ public:
 
     //==============================================================================
     /** The plug-in's own parameters in host order, without a bypass parameter that the
-            format wrapper adds on the plug-in's behalf.
-        */
+        format wrapper adds on the plug-in's behalf.
+    */
     std::vector<juce::AudioProcessorParameter*> pluginParameters() const;
 
     /** The ID a host of this format sees for the plug-in's parameter ID: VST3 hosts see
-            the wrapper's 31-bit hash of the ID as a decimal number, LV2 hosts the plug-in URI
-            followed by ":" and the ID.
-        */
+        the wrapper's 31-bit hash of the ID as a decimal number; JUCE's LV2 host sees "des:",
+        the plug-in URI, ":" and the ID.
+    */
     juce::String hostParameterId (const juce::String& pluginParameterId) const;
 
     /** Finds a parameter by the plug-in's own ID, by its host ID, or (LV2 control ports)
-            by port symbol. Returns nullptr when there is none.
-        */
+        by port symbol. Returns nullptr when there is none.
+    */
     juce::AudioProcessorParameter* findParameter (const juce::String& id) const;
 
     /** Sets a parameter to a normalised value, notifying as a host's automation does. */

@@ -8,8 +8,8 @@ namespace qb4t7::host
 namespace
 {
     /** Points HOME at a folder that does not exist for as long as it lives, so that
-            JUCE's default LV2 search path ("~/.lv2;/usr/lib/lv2;...") skips the user's folder.
-        */
+        JUCE's default LV2 search path ("~/.lv2;/usr/lib/lv2;...") skips the user's folder.
+    */
     class ScopedHomeElsewhere
     {
     public:

@@ -11,13 +11,13 @@
 namespace qb4t7::host
 {
 /** A minimal plug-in host on JUCE's own hosting code: it finds and instantiates
-        VST3 and LV2 plug-ins the way a DAW does, from a bundle path or an LV2 URI.
+    VST3 and LV2 plug-ins the way a DAW does, from a bundle path or an LV2 URI.
 
-        The LV2 world is built from the system folders only: a copy of a plug-in that a
-        user installed into ~/.lv2 would otherwise shadow the build under test, because
-        LV2 hosts take the first bundle that declares a URI. Bundles under test are added
-        with addLv2Folder(). Create, use and destroy on the message thread.
-    */
+    The LV2 world is built from the system folders only: a copy of a plug-in that a
+    user installed into ~/.lv2 would otherwise shadow the build under test, because
+    LV2 hosts take the first bundle that declares a URI. Bundles under test are added
+    with addLv2Folder(). Create, use and destroy on the message thread.
+*/
 class PluginHost
 {
 public:
@@ -28,8 +28,8 @@ public:
     void addLv2Folder (const juce::File& folder);
 
     /** Loads a plug-in: a .vst3 bundle path, or an LV2 plug-in URI. Returns nullptr and
-            fills the error text on failure.
-        */
+        fills the error text on failure.
+    */
     std::unique_ptr<HostedPlugin> load (PluginFormatKind kind,
                                         const juce::String& fileOrUri,
                                         double sampleRate,

@@ -1,0 +1,95 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// The editor as a host opens it: the format wrapper's view in a window on screen (run under
+// Xvfb), closed again, several times, with the plug-in still working afterwards.
+#include "HostFixture.h"
+#include "TestSignals.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qb4t7::host
+{
+class Editor : public HostFixture
+{
+protected:
+    static void pumpMessages (const int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+};
+
+TEST_P (Editor, OpensInAWindowAndClosesRepeatedly)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    const auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->instance().hasEditor());
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        auto editor = plugin->createEditor();
+        ASSERT_NE (editor, nullptr);
+
+        {
+            juce::DocumentWindow window ("QB4T7 host test", juce::Colours::black, 0, true);
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            pumpMessages (200);
+
+            // The panel has a fixed size.
+            EXPECT_EQ (editor->getWidth(), 396);
+            EXPECT_EQ (editor->getHeight(), 478);
+
+            window.clearContentComponent();
+        }
+
+        editor.reset();
+        pumpMessages (50);
+        EXPECT_EQ (plugin->instance().getActiveEditor(), nullptr);
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (5);
+    TestSignals::fillNoise (buffer, random, 0.5f);
+    plugin->process (buffer);
+    EXPECT_TRUE (TestSignals::allFinite (buffer));
+}
+
+TEST_P (Editor, TwoInstancesKeepTheirEditorsOpenTogether)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    const auto first = loadPrepared();
+    const auto second = loadPrepared();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    auto firstEditor = first->createEditor();
+    auto secondEditor = second->createEditor();
+    ASSERT_NE (firstEditor, nullptr);
+    ASSERT_NE (secondEditor, nullptr);
+
+    firstEditor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    secondEditor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    firstEditor->setVisible (true);
+    secondEditor->setVisible (true);
+    pumpMessages (200);
+
+    // Closing one leaves the other instance and its editor alone.
+    firstEditor.reset();
+    pumpMessages (50);
+    EXPECT_TRUE (secondEditor->isShowing());
+    secondEditor.reset();
+    pumpMessages (50);
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin,
+                          Editor,
+                          ::testing::Values (PluginFormatKind::vst3, PluginFormatKind::lv2),
+                          formatTestName);
+} // namespace qb4t7::host

@@ -1,0 +1,64 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "HostFixture.h"
+
+namespace qb4t7::host
+{
+juce::String HostFixture::pluginLocation (const PluginFormatKind kind)
+{
+    if (kind == PluginFormatKind::vst3)
+        return juce::File (QB4T7_HOST_VST3_BUNDLE).getFullPathName();
+
+    return QB4T7_HOST_LV2_URI;
+}
+
+namespace
+{
+    std::unique_ptr<PluginHost>& sharedHostSlot()
+    {
+        static std::unique_ptr<PluginHost> host;
+        return host;
+    }
+} // namespace
+
+PluginHost& HostFixture::sharedHost()
+{
+    // Building the LV2 world reads every bundle on the system: do it once per process.
+    auto& host = sharedHostSlot();
+
+    if (host == nullptr)
+    {
+        host = std::make_unique<PluginHost>();
+        host->addLv2Folder (juce::File (QB4T7_HOST_LV2_BUNDLE).getParentDirectory());
+    }
+
+    return *host;
+}
+
+void HostFixture::shutDownSharedHost() { sharedHostSlot().reset(); }
+
+std::unique_ptr<HostedPlugin> HostFixture::loadPlugin() const
+{
+    juce::String error;
+    auto plugin = sharedHost().load (GetParam(), pluginLocation (GetParam()), sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+std::unique_ptr<HostedPlugin> HostFixture::loadPrepared (const bool doublePrecision) const
+{
+    auto plugin = loadPlugin();
+
+    if (plugin != nullptr)
+    {
+        EXPECT_TRUE (plugin->setLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        plugin->prepare (sampleRate, blockSize, doublePrecision);
+    }
+
+    return plugin;
+}
+
+std::string formatTestName (const ::testing::TestParamInfo<PluginFormatKind>& info)
+{
+    return formatName (info.param).toStdString();
+}
+} // namespace qb4t7::host

@@ -1,0 +1,136 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// What a host sees of the built plug-in before any audio runs: its identity, its parameters
+// and the bus layouts it takes.
+#include "HostFixture.h"
+
+namespace qb4t7::host
+{
+namespace
+{
+    struct ParameterCase
+    {
+        const char* id;
+        float defaultValue; // normalised
+        const char* vst3Text; // the plug-in's own value text
+        const char* lv2Text; // LV2 carries no value-to-text: hosts show the plain value or the scale point
+    };
+
+    // In the plug-in's creation order.
+    const ParameterCase parameterCases[] = {
+        { "Input", 0.3f, "-8.0 dB", "-8" },
+        { "Output", 0.7f, "8.0 dB", "8" },
+        { "Deep", 0.0f, "Off", "Off" },
+        { "Relaxed", 0.0f, "Off", "Off" },
+        { "DualMono", 0.0f, "Off", "Off" },
+        { "Negative", 0.0f, "Off", "Off" },
+        { "Mix", 1.0f, "100.0 dB", "100" },
+        { "MeterType", 1.0f, "GR", "GR" },
+        { "Bypass", 0.0f, "Off", "Off" },
+    };
+
+    struct LayoutCase
+    {
+        const char* name;
+        juce::AudioChannelSet input, output;
+        bool acceptedByVst3, acceptedByLv2;
+    };
+
+    // An LV2 bundle declares fixed ports, and JUCE's LV2 client writes the default
+    // (stereo) ones: through LV2 only stereo to stereo can be had.
+    const LayoutCase layoutCases[] = {
+        { "mono to mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, false },
+        { "stereo to stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, true },
+        { "mono to stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false, false },
+        { "stereo to mono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false, false },
+        { "5.0 to 5.0", juce::AudioChannelSet::create5point0(), juce::AudioChannelSet::create5point0(), false, false },
+        { "stereo to 5.0", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point0(), false, false },
+    };
+} // namespace
+
+class Identity : public HostFixture
+{
+};
+
+TEST_P (Identity, NameAndManufacturerAreTheBuiltOnes)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (plugin->instance().getName(), "QB4T7");
+    EXPECT_EQ (plugin->description().name, "QB4T7");
+    EXPECT_EQ (plugin->description().manufacturerName, "Ostrevane");
+    EXPECT_FALSE (plugin->description().isInstrument);
+    EXPECT_FALSE (plugin->instance().acceptsMidi());
+    EXPECT_FALSE (plugin->instance().producesMidi());
+    EXPECT_EQ (plugin->instance().getLatencySamples(), 0);
+    EXPECT_EQ (plugin->instance().getTailLengthSeconds(), 0.0);
+}
+
+TEST_P (Identity, DoublePrecisionIsOfferedWhereTheFormatCarriesIt)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    // JUCE's LV2 wrapper processes single precision only.
+    EXPECT_EQ (plugin->instance().supportsDoublePrecisionProcessing(), GetParam() == PluginFormatKind::vst3);
+}
+
+TEST_P (Identity, NineParametersWithIdsNamesDefaultsAndTextsInCreationOrder)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto parameters = plugin->pluginParameters();
+    ASSERT_EQ (parameters.size(), std::size (parameterCases));
+
+    for (size_t index = 0; index < parameters.size(); ++index)
+    {
+        const auto& expected = parameterCases[index];
+
+        // VST3 carries the plug-in's parameter order; LV2's patch parameters have none, and
+        // JUCE's LV2 host lists them by URI, so there each is looked up by its ID.
+        const auto* const parameter = GetParam() == PluginFormatKind::vst3
+                                          ? parameters[index]
+                                          : plugin->findParameter (plugin->hostParameterId (expected.id));
+        ASSERT_NE (parameter, nullptr) << expected.id;
+        SCOPED_TRACE (expected.id);
+
+        const auto* const withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (parameter);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), plugin->hostParameterId (expected.id));
+        EXPECT_EQ (parameter->getName (64), expected.id);
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_NEAR (parameter->getDefaultValue(), expected.defaultValue, 1.0e-6f);
+        EXPECT_NEAR (parameter->getValue(), expected.defaultValue, 1.0e-6f);
+
+        const auto expectedText = GetParam() == PluginFormatKind::vst3 ? expected.vst3Text : expected.lv2Text;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), expectedText);
+    }
+}
+
+TEST_P (Identity, BusLayoutsAreAcceptedOrRefusedAsDeclared)
+{
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto& layout : layoutCases)
+    {
+        SCOPED_TRACE (layout.name);
+        const auto expected = GetParam() == PluginFormatKind::vst3 ? layout.acceptedByVst3 : layout.acceptedByLv2;
+
+        EXPECT_EQ (plugin->supportsLayout (layout.input, layout.output), expected);
+        EXPECT_EQ (plugin->setLayout (layout.input, layout.output), expected);
+
+        if (expected)
+        {
+            EXPECT_EQ (plugin->numInputChannels(), layout.input.size());
+            EXPECT_EQ (plugin->numOutputChannels(), layout.output.size());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin,
+                          Identity,
+                          ::testing::Values (PluginFormatKind::vst3, PluginFormatKind::lv2),
+                          formatTestName);
+} // namespace qb4t7::host
