@@ -36,6 +36,7 @@ void CompressorChannel::configure (const ChannelSettings& settings, double sampl
     rmsCoef = rmsEnabled ? std::exp (-1.0 / (settings.rmsWindowMs * samplesPerMs)) : 0.0;
     releaseBaseMs = settings.releaseBaseMs;
     envelopeReleaseCoef = std::exp (-1.0 / (35.0 * samplesPerMs));
+    releaseCoefMs = -1.0;
 }
 
 void CompressorChannel::reset() noexcept
@@ -53,38 +54,4 @@ bool CompressorChannel::isFinite() const noexcept
            && std::isfinite (gain) && std::isfinite (minGain);
 }
 
-double CompressorChannel::fastLevelDb (double env) noexcept
-{
-    if (env == 0.0)
-        return -std::numeric_limits<double>::infinity();
-
-    int exponent = 0;
-    const auto m = std::frexp (env, &exponent);
-    const auto log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
-    return (exponent + log2m) * 0.3010299956639812 * 20.0;
-}
-
-double CompressorChannel::tanhApprox (double z) noexcept
-{
-    const auto a = std::abs (z);
-    const auto z2 = z * z;
-    const auto numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
-    const auto denominator = std::abs (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
-    return numerator / denominator;
-}
-
-double CompressorChannel::padeExp (double a) noexcept
-{
-    return ((((a + 20.0) * a + 180.0) * a + 840.0) * a + 1680.0)
-           / ((((a - 20.0) * a + 180.0) * a - 840.0) * a + 1680.0);
-}
-
-double CompressorChannel::gainChangeDb (double over) const noexcept
-{
-    // Normal mode: the effective ratio grows from 1 at the threshold to R at 50 dB over.
-    // Negative mode: a negative ratio shaped by tanh pushes loud signals below the threshold.
-    const auto f = ratio > 0.0 ? 1.0 + ratioMinusOne * over * 0.02
-                               : ratio / tanhApprox (over * 0.2);
-    return (1.0 / f - 1.0) * over;
-}
 } // namespace qb4t7

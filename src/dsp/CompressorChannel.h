@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -124,8 +126,43 @@ private:
     double releaseCoef = 0.0;
     double gain = 1.0;
     double minGain = 1.0;
+    double releaseCoefMs = -1.0;
 };
 
+inline double CompressorChannel::fastLevelDb (double env) noexcept
+{
+    if (env == 0.0)
+        return -std::numeric_limits<double>::infinity();
+
+    int exponent = 0;
+    const auto m = fastmath::frexp (env, exponent);
+    const auto log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
+    return (exponent + log2m) * 0.3010299956639812 * 20.0;
+}
+
+inline double CompressorChannel::tanhApprox (double z) noexcept
+{
+    const auto a = std::abs (z);
+    const auto z2 = z * z;
+    const auto numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
+    const auto denominator = std::abs (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
+    return numerator / denominator;
+}
+
+inline double CompressorChannel::padeExp (double a) noexcept
+{
+    return ((((a + 20.0) * a + 180.0) * a + 840.0) * a + 1680.0)
+           / ((((a - 20.0) * a + 180.0) * a - 840.0) * a + 1680.0);
+}
+
+inline double CompressorChannel::gainChangeDb (double over) const noexcept
+{
+    // Normal mode: the effective ratio grows from 1 at the threshold to R at 50 dB over.
+    // Negative mode: a negative ratio shaped by tanh pushes loud signals below the threshold.
+    const auto f = ratio > 0.0 ? 1.0 + ratioMinusOne * over * 0.02
+                               : ratio / tanhApprox (over * 0.2);
+    return (1.0 / f - 1.0) * over;
+}
 template <typename Sample>
 double CompressorChannel::processSample (double s) noexcept
 {
@@ -158,10 +195,15 @@ double CompressorChannel::processSample (double s) noexcept
     else
         overshootHoldDb = std::max (over, overshootHoldDb);
 
+    // The release time changes only when the hold grows, so its coefficient is kept until then.
     const auto releaseMs = std::max (1.0, overshootHoldDb + releaseBaseMs);
-    releaseCoef = padeExp (-1.0 / (releaseMs * samplesPerMs));
+    if (releaseMs != releaseCoefMs)
+    {
+        releaseCoefMs = releaseMs;
+        releaseCoef = padeExp (-1.0 / (releaseMs * samplesPerMs));
+    }
 
-    const auto target = rounded<Sample> (std::pow (10.0, grDb * 0.05));
+    const auto target = grDb == 0.0 ? 1.0 : rounded<Sample> (fastmath::exp10 (grDb * 0.05));
     const auto coefficient = previous > target ? attackCoef : releaseCoef;
     gain = target + (previous - target) * coefficient;
     return gain;

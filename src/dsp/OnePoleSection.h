@@ -25,27 +25,44 @@ public:
 
     double tick (double x) noexcept
     {
-        const auto lp = state + coef * (x - state);
-        state = lp;
-
         switch (mode)
         {
             case Mode::LowPass:
-                return lp;
+                return tickLowPass (x);
             case Mode::HighPass:
-                return x - lp;
+                return tickHighPass (x);
             case Mode::HighShelf:
-                return x + gain * (x - lp);
+                return tickHighShelf (x);
         }
 
-        return lp;
+        return tickLowPass (x);
     }
+
+    // The same tick for a section whose mode the caller knows, without the dispatch.
+    double tickLowPass (double x) noexcept
+    {
+        state = state + coef * (x - state);
+        return state;
+    }
+
+    double tickHighPass (double x) noexcept { return x - tickLowPass (x); }
+    double tickHighShelf (double x) noexcept { return x + gain * (x - tickLowPass (x)); }
 
     template <typename Sample>
     void process (Sample* samples, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<Sample> (tick (static_cast<double> (samples[i])));
+        switch (mode)
+        {
+            case Mode::LowPass:
+                return processWith (samples, numSamples, [this] (double x)
+                                    { return tickLowPass (x); });
+            case Mode::HighPass:
+                return processWith (samples, numSamples, [this] (double x)
+                                    { return tickHighPass (x); });
+            case Mode::HighShelf:
+                return processWith (samples, numSamples, [this] (double x)
+                                    { return tickHighShelf (x); });
+        }
     }
 
     void reset() noexcept { state = 0.0; }
@@ -56,6 +73,13 @@ public:
     double getGain() const noexcept { return gain; }
 
 private:
+    template <typename Sample, typename Tick>
+    static void processWith (Sample* samples, int numSamples, Tick&& tickFunction) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = static_cast<Sample> (tickFunction (static_cast<double> (samples[i])));
+    }
+
     Mode mode = Mode::LowPass;
     double state = 0.0;
     double coef = 0.0;

@@ -37,14 +37,14 @@ public:
     {
         // The clipper runs in the precision of the path: in single precision its inputs,
         // the feedback product and both clipped values are floats.
-        const auto y = static_cast<Sample> (preEmphasis.tick (0.2 * static_cast<double> (x)));
+        const auto y = static_cast<Sample> (preEmphasis.tickHighShelf (0.2 * static_cast<double> (x)));
         const auto t = static_cast<Sample> (feedback) * y;
         const auto ct = t / std::sqrt (t * t + Sample (1));
-        const auto q = feedbackLowPass.tick (static_cast<double> (Sample (0.2) * ct));
+        const auto q = feedbackLowPass.tickLowPass (static_cast<double> (Sample (0.2) * ct));
         const auto cy = y / std::sqrt (y * y + Sample (1));
         const auto u = static_cast<double> (cy) - q;
-        const auto v = deEmphasis.tick (u);
-        const auto w = dcBlocker.tick (v);
+        const auto v = deEmphasis.tickHighShelf (u);
+        const auto w = dcBlocker.tickHighPass (v);
         feedback = w;
         return Sample (5) * static_cast<Sample> (w);
     }

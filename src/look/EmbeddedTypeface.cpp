@@ -22,10 +22,4 @@ juce::Font embeddedFont (float height)
 
     return juce::Font (height);
 }
-
-namespace
-{
-    // Made when the plug-in is loaded, not when the first editor opens.
-    [[maybe_unused]] const juce::Typeface::Ptr& typefaceAtLoad = embeddedTypeface();
-} // namespace
 } // namespace qb4t7

@@ -2,6 +2,7 @@
 #include "Processor.h"
 
 #include "ParameterText.h"
+#include "look/EmbeddedTypeface.h"
 #include "editor/Editor.h"
 
 #include <cmath>
@@ -116,6 +117,10 @@ Processor::Processor()
     compressorRight = std::make_unique<CompressorChannel>();
     sideChainFilterRight = std::make_unique<SidechainFilter>();
 
+    // The panel font is registered when the plug-in is loaded, not when the first editor opens.
+    // Not during static initialisation: the font machinery needs the framework's own statics.
+    embeddedTypeface();
+
     // Scratch space exists from the start, so a host that processes before preparing
     // still gets audio without an allocation on its audio thread.
     resizeScratch (defaultScratchCapacity);
@@ -213,6 +218,14 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 void Processor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     processAnyPrecision (buffer, doubleScratch);
+}
+
+float Processor::nextUniformFloat (juce::int64& seed) noexcept
+{
+    seed = static_cast<juce::int64> (((static_cast<juce::uint64> (seed) * 0x5deece66dULL) + 11) & 0xffffffffffffULL);
+    const auto bits = static_cast<juce::uint32> (static_cast<int> (seed >> 16));
+    const auto result = static_cast<float> (bits) / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+    return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
 }
 
 Processor::BlockParameters Processor::configureEngine()
@@ -362,13 +375,18 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
             FVO::multiply (samples, gains, numSamples);
         }
 
-        FVO::multiply (samples, outputGain, numSamples);
+        // Output gain, jitter and mix in one pass, in that order for every sample. The jitter
+        // draws the processor's generator exactly as nextFloat() would, without a call per sample.
+        auto seed = random.getSeed();
 
         for (int i = 0; i < numSamples; ++i)
-            samples[i] *= static_cast<Sample> (1.0f + random.nextFloat() * jitterDepth);
+        {
+            auto s = samples[i] * outputGain;
+            s *= static_cast<Sample> (1.0f + nextUniformFloat (seed) * jitterDepth);
+            samples[i] = dry[i] + (s - dry[i]) * mix;
+        }
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = dry[i] + (samples[i] - dry[i]) * mix;
+        random.setSeed (seed);
     }
 }
 

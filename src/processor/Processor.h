@@ -50,6 +50,12 @@ public:
     /** The gain-reduction needle's position with no gain reduction. */
     static constexpr double grMeterRest = 0.635;
 
+    /** juce::Random's nextFloat() on a seed held in a register: the same generator and the
+        same sequence (a 48-bit linear congruential step, its top 32 bits scaled to [0, 1)),
+        inlined for the per-sample jitter.
+    */
+    static float nextUniformFloat (juce::int64& seed) noexcept;
+
     /** The longest slice processed in one go; longer host blocks are processed in slices. */
     int getScratchCapacity() const noexcept { return scratchCapacity; }
 

@@ -130,14 +130,17 @@ namespace
 
     TEST_F (CommandLine, NeverOverwritesTheInput)
     {
-        const auto before = input.loadFileAsData();
+        juce::MemoryBlock before;
+        ASSERT_TRUE (input.loadFileAsData (before));
         const auto link = folder.getChildFile ("link.wav");
         ASSERT_TRUE (input.createSymbolicLink (link, true));
 
         for (const auto& target : { input.getFullPathName(), link.getFullPathName(), folder.getFullPathName() + "/./in.wav" })
             EXPECT_EQ (runCli ({ "render", input.getFullPathName(), target }).exitCode, 2) << target;
 
-        EXPECT_EQ (input.loadFileAsData(), before);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (input.loadFileAsData (after));
+        EXPECT_EQ (after, before);
     }
 
     TEST_F (CommandLine, StatePrintsTheBlockForTheGivenSettings)

@@ -252,3 +252,53 @@ namespace
     }
 } // namespace
 } // namespace qb4t7
+
+namespace qb4t7
+{
+namespace
+{
+    TEST (FastMath, PowerOfTenStaysWithinTwoUlpsOfTheLibrary)
+    {
+        auto worst = 0.0;
+        for (double x = -40.0; x <= 40.0; x += 0.000731)
+        {
+            const auto exact = std::pow (10.0, x);
+            worst = std::max (worst, std::abs (fastmath::exp10 (x) - exact) / exact);
+        }
+        EXPECT_LT (worst, 2.0 * std::numeric_limits<double>::epsilon());
+
+        EXPECT_EQ (fastmath::exp10 (0.0), 1.0);
+        EXPECT_EQ (fastmath::exp10 (-0.0), 1.0);
+        EXPECT_EQ (fastmath::exp10 (1.0), 10.0);
+        EXPECT_EQ (fastmath::exp10 (-1000.0), 0.0);
+        EXPECT_TRUE (std::isnan (fastmath::exp10 (std::numeric_limits<double>::quiet_NaN())));
+        EXPECT_EQ (fastmath::exp10 (std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    }
+
+    TEST (FastMath, FrexpMatchesTheLibraryEverywhere)
+    {
+        const double values[] = { 1.0, 0.5, 0.75, 1.0e-300, 4.9e-324, 2.2e-308, 1.0e300, 0.0, -0.0, -3.5, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+        for (const auto v : values)
+        {
+            int expected = 0, actual = 0;
+            const auto m = std::frexp (v, &expected);
+            const auto f = fastmath::frexp (v, actual);
+            if (std::isnan (v))
+            {
+                EXPECT_TRUE (std::isnan (f));
+                continue;
+            }
+            EXPECT_EQ (f, m) << v;
+            if (std::isfinite (v))
+                EXPECT_EQ (actual, expected) << v;
+        }
+
+        for (double v = 1.0e-12; v < 1.0e12; v *= 1.0001237)
+        {
+            int expected = 0, actual = 0;
+            ASSERT_EQ (fastmath::frexp (v, actual), std::frexp (v, &expected));
+            ASSERT_EQ (actual, expected);
+        }
+    }
+} // namespace
+} // namespace qb4t7

@@ -322,3 +322,30 @@ namespace
     }
 } // namespace
 } // namespace qb4t7
+
+namespace qb4t7
+{
+namespace
+{
+    TEST (Jitter, DrawsTheProcessorsGeneratorExactlyAsNextFloatDoes)
+    {
+        for (const juce::int64 start : { juce::int64 (0), juce::int64 (1), juce::int64 (0x123456789abcLL), juce::int64 (-5), juce::int64 (0xffffffffffffLL) })
+        {
+            juce::Random reference (start);
+            auto seed = start;
+            for (int i = 0; i < 10000; ++i)
+                ASSERT_EQ (Processor::nextUniformFloat (seed), reference.nextFloat()) << start << " draw " << i;
+            EXPECT_EQ (seed, reference.getSeed());
+        }
+
+        // A processed stereo block of N samples draws 2N values from the processor's generator.
+        test::EngineHarness h (2);
+        juce::Random reference (h.processor.random.getSeed());
+        auto audio = test::noise (2, 300, 0.5);
+        h.run (audio, 300);
+        for (int i = 0; i < 600; ++i)
+            reference.nextFloat();
+        EXPECT_EQ (h.processor.random.getSeed(), reference.getSeed());
+    }
+} // namespace
+} // namespace qb4t7

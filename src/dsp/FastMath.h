@@ -1,0 +1,68 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace qb4t7::fastmath
+{
+/** 10^x to within two units in the last place of a double over |x| < 300 (tested against
+    std::pow); outside that, and for NaN and infinities, std::pow answers. About three times
+    cheaper than the library's pow on the compressor's per-sample path.
+*/
+inline double exp10 (double x) noexcept
+{
+    if (! (x > -300.0 && x < 300.0))
+        return std::pow (10.0, x);
+
+    // 10^x = 2^n * e^(r ln 10) with n the nearest integer to x log2(10) and |r| <= log10(2) / 2.
+    // log10(2) is split so that n * hi is exact (hi has 31 significant bits).
+    constexpr double log2Of10 = 3.321928094887362;
+    constexpr double log10Of2Hi = 0.3010299955494702;
+    constexpr double log10Of2Lo = 1.1451100898021838e-10;
+    constexpr double ln10 = 2.302585092994046;
+
+    const auto n = std::nearbyint (x * log2Of10);
+    const auto r = (x - n * log10Of2Hi) - n * log10Of2Lo;
+    const auto y = r * ln10;
+
+    // e^y for |y| <= 0.347 by its Taylor series to y^13 (the next term is below 5e-18),
+    // evaluated in Estrin's scheme to keep the dependency chain short.
+    const auto y2 = y * y;
+    const auto y4 = y2 * y2;
+    const auto y8 = y4 * y4;
+    const auto p01 = 1.0 + y;
+    const auto p23 = 0.5 + y * (1.0 / 6.0);
+    const auto p45 = 1.0 / 24.0 + y * (1.0 / 120.0);
+    const auto p67 = 1.0 / 720.0 + y * (1.0 / 5040.0);
+    const auto p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
+    const auto p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0);
+    const auto p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
+    const auto e = (p01 + y2 * p23) + y4 * (p45 + y2 * p67) + y8 * ((p89 + y2 * p1011) + y4 * p1213);
+
+    const auto biased = static_cast<std::uint64_t> (static_cast<std::int64_t> (n) + 1023) << 52;
+    double scale = 0.0;
+    std::memcpy (&scale, &biased, sizeof (scale));
+    return e * scale;
+}
+
+/** std::frexp without the library call for normal numbers: v = m * 2^e with 0.5 <= |m| < 1.
+    Zero, subnormals, infinities and NaN go to std::frexp.
+*/
+inline double frexp (double v, int& exponent) noexcept
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &v, sizeof (bits));
+    const auto biased = static_cast<int> ((bits >> 52) & 0x7ff);
+
+    if (biased == 0 || biased == 0x7ff)
+        return std::frexp (v, &exponent);
+
+    exponent = biased - 1022;
+    bits = (bits & ~(std::uint64_t (0x7ff) << 52)) | (std::uint64_t (1022) << 52);
+    double mantissa = 0.0;
+    std::memcpy (&mantissa, &bits, sizeof (mantissa));
+    return mantissa;
+}
+} // namespace qb4t7::fastmath
