@@ -7,8 +7,9 @@ namespace qb4t7
 {
 const juce::Typeface::Ptr& embeddedTypeface()
 {
-    // A function-local static rather than a plain global, so that it is ready for anything
-    // that needs it during static initialisation, whatever the order of the files.
+    // Made on first use, which the processor's constructor forces, and never during static
+    // initialisation: creating a typeface goes through JUCE's own statics (font directories,
+    // string pool), which may not exist yet while the library is being loaded.
     static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
         QB4T7Assets::panel_font_ttf,
         static_cast<size_t> (QB4T7Assets::panel_font_ttfSize));

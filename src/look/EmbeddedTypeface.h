@@ -5,8 +5,9 @@
 
 namespace qb4t7
 {
-/** The panel's typeface, made once from the embedded font file when the plug-in is loaded
-    and shared by every editor of every instance in the process. All text the plug-in draws
+/** The panel's typeface, made once from the embedded font file on first use (the processor
+    asks for it when it is constructed) and shared by every editor of every instance in the
+    process. All text the plug-in draws
     uses it. Null only if the embedded font could not be read.
 */
 const juce::Typeface::Ptr& embeddedTypeface();
