@@ -88,7 +88,9 @@ juce::AudioBuffer<float> makeNoise (const int numBlocks, const float gain)
 /** Processes the source block by block and returns the time spent inside the plug-in. */
 double processAll (HostedPlugin& plugin, const juce::AudioBuffer<float>& source, const int numBlocks, double* outputSumSquares = nullptr)
 {
-    juce::AudioBuffer<float> block (numChannels, blockSize);
+    // Extra input channels (a peer's side-chain input) stay silent.
+    juce::AudioBuffer<float> block (juce::jmax (numChannels, plugin.numBufferChannels()), blockSize);
+    block.clear();
     const auto sourceBlocks = source.getNumSamples() / blockSize;
     std::chrono::steady_clock::duration spent {};
 
@@ -173,9 +175,18 @@ int run (const juce::StringArray& args)
         juce::String error;
         auto plugin = host.load (PluginFormatKind::lv2, subject.uri, sampleRate, blockSize, error);
 
-        if (plugin == nullptr || ! plugin->setLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()))
+        if (plugin == nullptr)
         {
-            std::cerr << subject.label << ": " << (plugin == nullptr ? error : juce::String ("no stereo layout")) << "\n";
+            std::cerr << subject.label << ": " << error << "\n";
+            return 1;
+        }
+
+        // A peer with a side-chain input keeps its declared buses; the noise goes to its
+        // first two inputs.
+        if (! plugin->setLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())
+            && (plugin->numInputChannels() < numChannels || plugin->numOutputChannels() != numChannels))
+        {
+            std::cerr << subject.label << ": no stereo in and out\n";
             return 1;
         }
 

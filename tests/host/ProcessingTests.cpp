@@ -190,36 +190,54 @@ TEST_P (Processing, BypassAndMixZeroPassTheInputThroughExactly)
     }
 }
 
-TEST_P (Processing, DefaultsCompressLoudNoise)
+TEST_P (Processing, LouderInputComesOutLessLouder)
 {
-    // At the defaults the detector is driven above its threshold: a 12 dB louder input comes
-    // out less than 12 dB louder.
-    const auto plugin = loadPrepared();
-    ASSERT_NE (plugin, nullptr);
-    juce::Random random (4);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-
-    const auto settledRms = [&] (const float amplitude)
+    // The Input control sets the drive and, through the voicing, the ratio: gentle at the
+    // default (ratio about 1.05), hard at the top of its range (ratio 3). Either way a 12 dB
+    // louder noise comes out less than 12 dB louder once the detector has settled.
+    struct DriveCase
     {
-        double sumSquares = 0.0;
-
-        for (int block = 0; block < 200; ++block)
-        {
-            TestSignals::fillNoise (buffer, random, amplitude);
-            plugin->process (buffer);
-
-            if (block >= 100)
-                for (int channel = 0; channel < 2; ++channel)
-                    sumSquares += juce::square (static_cast<double> (buffer.getRMSLevel (channel, 0, blockSize)));
-        }
-
-        return 10.0 * std::log10 (sumSquares);
+        float inputNormalised;
+        double largestRiseDb;
     };
 
-    const auto quiet = settledRms (0.125f);
-    const auto loud = settledRms (0.5f);
-    EXPECT_LT (loud - quiet, 11.0);
-    EXPECT_GT (loud - quiet, 0.0);
+    const DriveCase cases[] = {
+        { 0.3f, 11.8 },
+        { 1.0f, 8.0 },
+    };
+
+    for (const auto& drive : cases)
+    {
+        SCOPED_TRACE ("Input at " + juce::String (drive.inputNormalised));
+        const auto plugin = loadPrepared();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameter ("Input", drive.inputNormalised);
+
+        juce::Random random (4);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        const auto settledLevelDb = [&] (const float amplitude)
+        {
+            double sumSquares = 0.0;
+
+            for (int block = 0; block < 200; ++block)
+            {
+                TestSignals::fillNoise (buffer, random, amplitude);
+                plugin->process (buffer);
+
+                if (block >= 100)
+                    for (int channel = 0; channel < 2; ++channel)
+                        sumSquares += juce::square (static_cast<double> (buffer.getRMSLevel (channel, 0, blockSize)));
+            }
+
+            return 10.0 * std::log10 (sumSquares);
+        };
+
+        const auto quiet = settledLevelDb (0.125f);
+        const auto loud = settledLevelDb (0.5f);
+        EXPECT_GT (loud - quiet, 0.0);
+        EXPECT_LT (loud - quiet, drive.largestRiseDb);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin,
