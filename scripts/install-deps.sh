@@ -10,6 +10,7 @@ packages=(
   libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   lv2-dev lilv-utils
+  zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth
   fonts-opendin pngquant
