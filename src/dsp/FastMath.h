@@ -23,7 +23,10 @@ inline double exp10 (double x) noexcept
     constexpr double log10Of2Lo = 1.1451100898021838e-10;
     constexpr double ln10 = 2.302585092994046;
 
-    const auto n = std::nearbyint (x * log2Of10);
+    // Adding and taking away 1.5 * 2^52 rounds to the nearest integer in the default rounding
+    // mode, without a library call on processors the build does not assume SSE4.1 for.
+    constexpr double roundingShift = 6755399441055744.0;
+    const auto n = (x * log2Of10 + roundingShift) - roundingShift;
     const auto r = (x - n * log10Of2Hi) - n * log10Of2Lo;
     const auto y = r * ln10;
 
