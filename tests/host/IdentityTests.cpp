@@ -108,6 +108,41 @@ TEST_P (Identity, NineParametersWithIdsNamesDefaultsAndTextsInCreationOrder)
     }
 }
 
+TEST_P (Identity, TypedTextsReachThePluginsTextToValue)
+{
+    if (GetParam() != PluginFormatKind::vst3)
+        GTEST_SKIP() << "LV2 carries no text-to-value: its hosts parse numbers themselves";
+
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    struct TextCase
+    {
+        const char* id;
+        const char* text;
+        float normalised;
+    };
+
+    const TextCase cases[] = {
+        { "Output", "-3.5 dB", 0.4125f },
+        { "Input", "50", 1.0f }, // clamped to +20 dB
+        { "Input", "abc", 0.5f }, // no number reads as 0 dB
+        { "Mix", "37.5", 0.375f },
+        { "MeterType", "GR", 1.0f },
+        { "MeterType", "OUT", 0.0f },
+        { "Deep", "yes", 1.0f },
+        { "Deep", "0", 0.0f },
+    };
+
+    for (const auto& textCase : cases)
+    {
+        SCOPED_TRACE (juce::String (textCase.id) + " \"" + textCase.text + "\"");
+        const auto* const parameter = plugin->findParameter (textCase.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->getValueForText (textCase.text), textCase.normalised, 1.0e-6f);
+    }
+}
+
 TEST_P (Identity, BusLayoutsAreAcceptedOrRefusedAsDeclared)
 {
     const auto plugin = loadPlugin();
