@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Commands.h"
 #include "ParameterFlags.h"
+#include "SnapshotCommand.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +16,9 @@ void printUsage()
                  "  qb4t7 render IN OUT [options]   process a mono or stereo WAV, AIFF or FLAC file\n"
                  "  qb4t7 demo [DIR] [options]      render a generated demo (default folder qb4t7-demo)\n"
                  "  qb4t7 state [options]           print the saved-state block for these settings\n"
-                 "  qb4t7 params                    list the parameters\n\n"
+                 "  qb4t7 params                    list the parameters\n"
+                 "  qb4t7 snapshot OUT.png [--scale 1|2] [options]\n"
+                 "                                  render the editor off-screen to a PNG\n\n"
                  "options:\n"
               << qb4t7::cli::ParameterFlags::describe();
 }
@@ -46,6 +49,8 @@ int main (int argc, char* argv[])
         return qb4t7::cli::runState (args);
     if (command == "params")
         return qb4t7::cli::runParams (args);
+    if (command == "snapshot")
+        return qb4t7::runSnapshotCommand (args);
 
     return qb4t7::cli::usageError ("unknown command '" + command + "' (try qb4t7 --help)");
 }
