@@ -73,6 +73,12 @@ private:
     juce::AudioProcessorParameter& parameter;
 };
 
+/** A host's automation: the value is set without telling the parameter's listeners. */
+inline void automate (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    parameter.setValue (normalised);
+}
+
 /** Runs the message loop (timers included) for the given time. */
 inline void pumpMessages (int milliseconds)
 {
