@@ -57,6 +57,19 @@ std::unique_ptr<HostedPlugin> HostFixture::loadPrepared (const bool doublePrecis
     return plugin;
 }
 
+juce::File HostFixture::builtBinary (const PluginFormatKind kind)
+{
+    if (kind == PluginFormatKind::vst3)
+        return juce::File (QB4T7_HOST_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/QB4T7.so");
+
+    return juce::File (QB4T7_HOST_LV2_BUNDLE).getChildFile ("libQB4T7.so");
+}
+
+void PrintTo (const PluginFormatKind kind, std::ostream* stream)
+{
+    *stream << formatName (kind);
+}
+
 std::string formatTestName (const ::testing::TestParamInfo<PluginFormatKind>& info)
 {
     return formatName (info.param).toStdString();

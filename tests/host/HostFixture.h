@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace qb4t7::host
@@ -24,6 +25,9 @@ public:
     /** The bundle path (VST3) or URI (LV2) the host loads for a format. */
     static juce::String pluginLocation (PluginFormatKind kind);
 
+    /** The shared library inside the built bundle of a format. */
+    static juce::File builtBinary (PluginFormatKind kind);
+
     /** A fresh instance of the built plug-in in the format under test; fails the test
         when it does not load.
     */
@@ -37,6 +41,9 @@ public:
     /** Deletes the shared host while JUCE is still initialised. */
     static void shutDownSharedHost();
 };
+
+/** Prints the format in test names and messages. */
+void PrintTo (PluginFormatKind kind, std::ostream* stream);
 
 /** Names the instantiations "VST3" and "LV2" in test names. */
 std::string formatTestName (const ::testing::TestParamInfo<PluginFormatKind>& info);

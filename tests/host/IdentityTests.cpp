@@ -66,6 +66,22 @@ TEST_P (Identity, NameAndManufacturerAreTheBuiltOnes)
     EXPECT_EQ (plugin->instance().getTailLengthSeconds(), 0.0);
 }
 
+TEST_P (Identity, TheLoadedBinaryIsTheBuiltOne)
+{
+    // An installed copy (e.g. in ~/.lv2 or ~/.vst3) must not stand in for the build under test.
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto mappedFiles = juce::File ("/proc/self/maps").loadFileAsString();
+    const auto built = builtBinary (GetParam());
+    ASSERT_TRUE (built.existsAsFile()) << built.getFullPathName();
+    EXPECT_TRUE (mappedFiles.contains (built.getFullPathName())) << built.getFullPathName() << " is not loaded";
+
+    const auto userCopy = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                              .getChildFile (GetParam() == PluginFormatKind::vst3 ? ".vst3/QB4T7.vst3" : ".lv2/QB4T7.lv2");
+    EXPECT_FALSE (mappedFiles.contains (userCopy.getFullPathName()));
+}
+
 TEST_P (Identity, DoublePrecisionIsOfferedWhereTheFormatCarriesIt)
 {
     const auto plugin = loadPlugin();
