@@ -473,7 +473,9 @@ namespace
             EXPECT_GT (script.statesLoaded, 100);
 
             if (stress::canCountAllocations())
+            {
                 EXPECT_EQ (stress::countedAllocations(), 0) << "allocations on the audio thread";
+            }
 
             std::cout << "[          ] " << c.name << ": " << audio.blocks.load() << " blocks, "
                       << audio.samples.load() << " samples, " << script.statesLoaded << " state loads, "

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds and runs the sanitizer checks, each in its own build folder:
+#   asan  build-asan: every test (unit and host-level) under AddressSanitizer and
+#         UndefinedBehaviorSanitizer, leak checking included
+#   tsan  build-tsan: the concurrency test under ThreadSanitizer (clang)
+#   fuzz  build-fuzz: each libFuzzer target for FUZZ_SECONDS (default 60) from the committed
+#         seed corpus (clang)
+# Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (no argument: all three)
+# Any sanitizer report, failed test or fuzzer crash makes the script fail. Safe to run
+# again: folders are configured once and then built incrementally.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(asan tsan fuzz)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+jobs=${JOBS:-$(nproc)}
+
+# One build at a time on the machine: the other build folders share the cores.
+lock=/tmp/qb4t7-build.lock
+build() {
+    local dir=$1
+    shift
+    flock "$lock" cmake --build "$dir" -j"$jobs" "$@"
+}
+
+configure() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "$@"
+    fi
+}
+
+# Elapsed time of each step, printed at the end.
+timings=()
+stamp() { date +%s; }
+note_time() { timings+=("$(printf '%-28s %4ds' "$1" $(($(stamp) - $2)))"); }
+
+xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+
+# Sanitizer settings shared by every run: stop at the first report and fail the process.
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+asan_options="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+
+run_asan() {
+    local t
+    t=$(stamp)
+    configure build-asan -DQB4T7_SANITIZERS=address,undefined
+    build build-asan
+    note_time "asan: build" "$t"
+
+    t=$(stamp)
+    ASAN_OPTIONS=$asan_options xvfb ctest --test-dir build-asan --output-on-failure
+    note_time "asan: ctest" "$t"
+}
+
+run_tsan() {
+    local t
+    t=$(stamp)
+    configure build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQB4T7_SANITIZERS=thread
+    build build-tsan --target qb4t7_concurrency_test
+    note_time "tsan: build" "$t"
+
+    t=$(stamp)
+    TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
+        xvfb build-tsan/tests/stress/qb4t7_concurrency_test
+    note_time "tsan: concurrency test" "$t"
+}
+
+run_fuzz() {
+    local t
+    t=$(stamp)
+    configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DQB4T7_SANITIZERS=address,undefined,fuzzer-no-link -DQB4T7_BUILD_FUZZERS=ON
+    build build-fuzz --target fuzz_state fuzz_value_label
+    note_time "fuzz: build" "$t"
+
+    # The fuzzers add what they find to a copy of the corpus, never to the committed one.
+    # Inputs that crash are kept in build-fuzz/artifacts for a look afterwards.
+    fuzz_work=$(mktemp -d)
+    mkdir -p build-fuzz/artifacts
+
+    local name corpus
+    for name in state value_label; do
+        corpus=${name#value_}
+        cp -r "tests/fuzz/corpus/$corpus" "$fuzz_work/$name"
+        t=$(stamp)
+        ASAN_OPTIONS=$asan_options xvfb "build-fuzz/tests/fuzz/fuzz_$name" \
+            -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+            -artifact_prefix="$root/build-fuzz/artifacts/${name}-" \
+            "$fuzz_work/$name"
+        note_time "fuzz: $name (${fuzz_seconds}s)" "$t"
+    done
+}
+
+fuzz_work=""
+report() {
+    [ -n "$fuzz_work" ] && rm -rf "$fuzz_work"
+    echo
+    echo "sanitize.sh timings:"
+    printf '  %s\n' "${timings[@]}"
+}
+trap report EXIT
+
+for stage in "${stages[@]}"; do
+    case $stage in
+        asan) run_asan ;;
+        tsan) run_tsan ;;
+        fuzz) run_fuzz ;;
+        *)
+            echo "unknown stage: $stage (asan, tsan or fuzz)" >&2
+            exit 2
+            ;;
+    esac
+done
