@@ -205,6 +205,8 @@ namespace
             Processor processor;
             FilmstripSlider_Param_Label control (processor.inputParam);
             control.setBounds (0, 0, 153, 178);
+            // Once the field shows the value, a poll while typing changes nothing.
+            test::pumpPastOnePoll();
             HostRecorder host (*processor.inputParam);
 
             test::typeInto (control.getValueLabel(), c.typed);
@@ -223,6 +225,7 @@ namespace
         Processor processor;
         FilmstripSlider_Param_Label control (processor.inputParam);
         control.setBounds (0, 0, 153, 178);
+        test::pumpPastOnePoll();
         HostRecorder host (*processor.inputParam);
 
         test::typeInto (control.getValueLabel(), "-8");
