@@ -36,8 +36,8 @@ struct Setting
 
 struct Subject
 {
-    const char* label;
-    const char* uri;
+    juce::String label;
+    juce::String uri;
     std::vector<Setting> settings;
 };
 
@@ -48,7 +48,7 @@ struct Subject
 std::vector<Subject> subjects (const juce::String& ourUri)
 {
     return {
-        { "QB4T7 (defaults)", ourUri.toRawUTF8(), {} },
+        { "QB4T7 (defaults)", ourUri, {} },
         { "ZamCompX2",
           "urn:zamaudio:ZamCompX2",
           { { "thr", "-30" }, { "rat", "8" }, { "att", "10" }, { "rel", "80" }, { "kn", "0" }, { "mak", "0" } } },
@@ -236,7 +236,7 @@ int run (const juce::StringArray& args)
     for (const auto& entry : loaded)
     {
         const auto cost = median (entry.repetitionNsPerFrame);
-        std::printf ("| %s | %.1f | %.2f | %.1f dB |\n", entry.subject->label, cost, ours / cost, entry.levelRiseDb);
+        std::printf ("| %s | %.1f | %.2f | %.1f dB |\n", entry.subject->label.toRawUTF8(), cost, ours / cost, entry.levelRiseDb);
     }
 
     return 0;

@@ -35,9 +35,9 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instanceT
 
 HostedPlugin::~HostedPlugin()
 {
-    // A host closes the editor before it deletes the plug-in.
-    if (auto* const editor = pluginInstance->getActiveEditor())
-        delete editor;
+    // A host closes the editor before it deletes the plug-in: the editor returned by
+    // createEditor() must be gone by now.
+    jassert (pluginInstance->getActiveEditor() == nullptr);
 }
 
 bool HostedPlugin::setLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)

@@ -81,7 +81,9 @@ public:
     void setState (const juce::MemoryBlock& block);
 
     //==============================================================================
-    /** The plug-in's editor as the format wrapper offers it to a host, or nullptr. */
+    /** The plug-in's editor as the format wrapper offers it to a host, or nullptr. The
+        caller owns it and deletes it before it deletes this plug-in, as a host does.
+    */
     std::unique_ptr<juce::AudioProcessorEditor> createEditor();
 
 private:
