@@ -2,8 +2,8 @@
 #include "Processor.h"
 
 #include "ParameterText.h"
-#include "look/EmbeddedTypeface.h"
 #include "editor/Editor.h"
+#include "look/EmbeddedTypeface.h"
 
 #include <cmath>
 
