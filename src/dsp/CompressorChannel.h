@@ -70,6 +70,28 @@ public:
         minGain = lowest;
     }
 
+    /** applyToBlock for two independent channels side by side, sample by sample: the same
+        result as two separate calls, with the two channels' work overlapping.
+    */
+    template <typename Sample>
+    static void applyToBlockPair (CompressorChannel& a, CompressorChannel& b, const Sample* sideChainA, const Sample* sideChainB, Sample* audioA, Sample* audioB, int numSamples) noexcept
+    {
+        auto lowestA = 1.0, lowestB = 1.0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto ga = a.processSample<Sample> (static_cast<double> (sideChainA[i]));
+            const auto gb = b.processSample<Sample> (static_cast<double> (sideChainB[i]));
+            lowestA = std::min (lowestA, ga);
+            lowestB = std::min (lowestB, gb);
+            audioA[i] *= static_cast<Sample> (ga);
+            audioB[i] *= static_cast<Sample> (gb);
+        }
+
+        a.minGain = lowestA;
+        b.minGain = lowestB;
+    }
+
     double getMinGain() const noexcept { return minGain; }
 
     /** The gain change in dB for an overshoot above the threshold (0 at or below it). */

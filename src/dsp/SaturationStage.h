@@ -32,6 +32,19 @@ public:
             samples[i] = processSample (samples[i]);
     }
 
+    /** Two stages side by side, sample by sample: the result is the same as running each
+        over its own block, but the two long dependency chains overlap in the processor.
+    */
+    template <typename Sample>
+    static void processPair (SaturationStage& a, SaturationStage& b, Sample* x, Sample* y, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            x[i] = a.processSample (x[i]);
+            y[i] = b.processSample (y[i]);
+        }
+    }
+
     template <typename Sample>
     Sample processSample (Sample x) noexcept
     {

@@ -322,8 +322,6 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
     const auto mix = static_cast<Sample> (block.mix);
 
     SidechainFilter* const filters[] = { sideChainFilterLeft.get(), sideChainFilterRight.get() };
-    SaturationStage* const saturations[] = { saturationLeft.get(), saturationRight.get() };
-    CompressorChannel* const compressors[] = { compressorLeft.get(), compressorRight.get() };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -352,28 +350,31 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
         }
     }
 
+    // The two channels are independent from here on, so their saturation stages (and, for
+    // dual mono, their compressors) run side by side; the result is as if each ran alone.
+    if (numChannels == 2)
+        SaturationStage::processPair (*saturationLeft, *saturationRight, channels[0], channels[1], numSamples);
+    else
+        saturationLeft->process (channels[0], numSamples);
+
     const auto independent = block.dualMono || ! linked;
+    const auto* sideChainLeft = scratch.sideChain.getReadPointer (0);
     auto* gains = scratch.gains.getWritePointer (0);
+
+    if (! independent)
+        compressorLeft->computeGains (sideChainLeft, gains, numSamples);
+    else if (numChannels == 2)
+        CompressorChannel::applyToBlockPair (*compressorLeft, *compressorRight, sideChainLeft, scratch.sideChain.getReadPointer (1), channels[0], channels[1], numSamples);
+    else
+        compressorLeft->applyToBlock (sideChainLeft, channels[0], numSamples);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = channels[ch];
-        const auto* sideChain = scratch.sideChain.getReadPointer (ch);
         const auto* dry = scratch.dry.getReadPointer (ch);
 
-        saturations[ch]->process (samples, numSamples);
-
-        if (independent)
-        {
-            compressors[ch]->applyToBlock (sideChain, samples, numSamples);
-        }
-        else
-        {
-            if (ch == 0)
-                compressorLeft->computeGains (sideChain, gains, numSamples);
-
+        if (! independent)
             FVO::multiply (samples, gains, numSamples);
-        }
 
         // Output gain, jitter and mix in one pass, in that order for every sample. The jitter
         // draws the processor's generator exactly as nextFloat() would, without a call per sample.
