@@ -25,13 +25,13 @@ build() {
     flock "$lock" cmake --build "$dir" -j"$jobs" "$@"
 }
 
+# Run every time (a few seconds): a folder made by an older version of this script gets the
+# current settings; unchanged settings rebuild nothing.
 configure() {
     local dir=$1
     shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "$@"
-    fi
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "$@" >/dev/null
 }
 
 # Elapsed time of each step, printed at the end.
@@ -49,7 +49,11 @@ asan_options="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_a
 run_asan() {
     local t
     t=$(stamp)
-    configure build-asan -DQB4T7_SANITIZERS=address,undefined
+    # JUCE's FLAC reader shifts negative samples left (juce_FlacAudioFormat.cpp, useSamples),
+    # which the shift-base check reports on the first FLAC file the tests read back. Every
+    # check is fatal in these builds, so no run-time suppression can take it out: the check
+    # is left out of this build instead (the list separator passes a second flag).
+    configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base"
     build build-asan
     note_time "asan: build" "$t"
 

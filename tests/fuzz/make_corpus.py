@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes the fuzzers' seed corpus: the fresh state block, blocks with every kind of damage
 # the unit tests check, and texts a user types into a value field. Run again after changing
-# the cases; the files are committed.
+# the cases; the files are committed. The regression-* files are inputs the fuzzers found
+# that once crashed or hung the plug-in; they are kept byte for byte and not written here.
 import os
 import struct
 
