@@ -13,6 +13,7 @@ packages=(
   zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth
+  clang libclang-rt-14-dev
   fonts-opendin pngquant
   "$@"
 )
