@@ -71,7 +71,23 @@ namespace
         if (storedLength <= 0)
             return {};
 
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, storedLength));
+        // The framework's XML reader trusts its text: invalid UTF-8 makes it read past the end,
+        // and a declaration or a DTD inside the element makes it loop for ever. A state block
+        // is one declaration and one empty element, so anything else is corrupt.
+        const auto* textStart = static_cast<const char*> (data) + 8;
+        const auto textLength = juce::jmin (sizeInBytes - 8, storedLength);
+
+        if (! juce::CharPointer_UTF8::isValidString (textStart, textLength))
+            return {};
+
+        const auto text = juce::String::fromUTF8 (textStart, textLength);
+
+        const auto declaration = text.indexOf ("<?");
+        const auto declarationLeads = declaration < 0 || text.substring (0, declaration).trim().isEmpty();
+
+        if (text.contains ("<!") || ! declarationLeads || text.indexOf (declaration + 1, "<?") >= 0)
+            return {};
+
         // The document is one root element and nothing after it: text that does not end
         // with the element's closing bracket was cut off.
         if (! text.trimEnd().endsWithChar ('>'))

@@ -15,6 +15,21 @@ protected:
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+
+    /** Takes an editor off the screen and lets the window system's last events and the
+        callbacks they queue run while it still exists, then deletes it. JUCE's X11 embedding
+        (the LV2 host's editor) queues callbacks that hold a raw pointer to the editor's window
+        wrapper; deleting the editor with one still queued would let it run on freed memory.
+    */
+    static void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
+        editor->setVisible (false);
+        if (editor->isOnDesktop())
+            editor->removeFromDesktop();
+        pumpMessages (100);
+        editor.reset();
+        pumpMessages (50);
+    }
 };
 
 TEST_P (Editor, OpensInAWindowAndClosesRepeatedly)
@@ -47,8 +62,7 @@ TEST_P (Editor, OpensInAWindowAndClosesRepeatedly)
             window.clearContentComponent();
         }
 
-        editor.reset();
-        pumpMessages (50);
+        closeEditor (editor);
         EXPECT_EQ (plugin->instance().getActiveEditor(), nullptr);
     }
 
@@ -81,11 +95,9 @@ TEST_P (Editor, TwoInstancesKeepTheirEditorsOpenTogether)
     pumpMessages (200);
 
     // Closing one leaves the other instance and its editor alone.
-    firstEditor.reset();
-    pumpMessages (50);
+    closeEditor (firstEditor);
     EXPECT_TRUE (secondEditor->isShowing());
-    secondEditor.reset();
-    pumpMessages (50);
+    closeEditor (secondEditor);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin,

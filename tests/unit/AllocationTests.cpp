@@ -50,7 +50,18 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
-#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QB4T7_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QB4T7_SANITIZED_ALLOCATOR 1
+#endif
+
+#if defined(__GLIBC__) && ! defined(QB4T7_SANITIZED_ALLOCATOR)
+constexpr bool mallocIsCounted = true;
+
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -75,6 +86,8 @@ extern "C"
         return __libc_realloc (p, size);
     }
 }
+#else
+constexpr bool mallocIsCounted = false;
 #endif
 
 namespace qb4t7
@@ -99,7 +112,7 @@ namespace
                                                   juce::AudioBuffer<float> buffer (2, 4096);
                                                   auto* p = new int (3);
                                                   delete p; });
-        EXPECT_GE (count, 2);
+        EXPECT_GE (count, mallocIsCounted ? 2 : 1);
     }
 
     TEST (AudioThread, ProcessBlockNeverAllocates)

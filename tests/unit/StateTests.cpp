@@ -255,3 +255,30 @@ namespace
     }
 } // namespace
 } // namespace qb4t7
+
+namespace qb4t7
+{
+namespace
+{
+    TEST (State, BlocksThatOnceBrokeTheXmlReaderAreRefusedSafely)
+    {
+        // Inputs the state fuzzer found: invalid UTF-8 that made the XML reader overrun its
+        // text, and a declaration inside the element that made it loop for ever.
+        const auto corpus = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state");
+        const auto files = corpus.findChildFiles (juce::File::findFiles, false, "regression-*");
+        ASSERT_GE (files.size(), 2);
+
+        for (const auto& file : files)
+        {
+            juce::MemoryBlock block;
+            ASSERT_TRUE (file.loadFileAsData (block));
+
+            Processor processor;
+            processor.outputParam->setValueNotifyingHost (0.25f);
+            const auto before = texts (processor);
+            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+            EXPECT_EQ (texts (processor), before) << file.getFileName();
+        }
+    }
+} // namespace
+} // namespace qb4t7
