@@ -32,11 +32,39 @@ namespace
                                           { return leadingNumber (text); });
     }
 
+    /** A linear range on a 0.1 grid, computed exactly as the framework's own, except that a
+        value that is not a number (a host may send a NaN) lands on the start of the range
+        instead of being stored and reaching the engine.
+    */
+    juce::NormalisableRange<float> nanSafeRange (float minimum, float maximum)
+    {
+        constexpr float step = 0.1f;
+
+        juce::NormalisableRange<float> range (
+            minimum,
+            maximum,
+            [] (float start, float end, float proportion)
+            { return start + (end - start) * proportion; },
+            [] (float start, float end, float value)
+            { return (value - start) / (end - start); },
+            [] (float start, float end, float value)
+            {
+                if (std::isnan (value))
+                    return start;
+
+                value = start + step * std::floor ((value - start) / step + 0.5f);
+                return (value <= start || end <= start) ? start : (value >= end ? end : value);
+            });
+
+        range.interval = step;
+        return range;
+    }
+
     juce::AudioParameterFloat* makeFloat (const char* id, float minimum, float maximum, float defaultValue)
     {
         return new juce::AudioParameterFloat (juce::ParameterID { id, 0 },
                                               id,
-                                              juce::NormalisableRange<float> (minimum, maximum, 0.1f),
+                                              nanSafeRange (minimum, maximum),
                                               defaultValue,
                                               decibelAttributes());
     }

@@ -944,6 +944,13 @@ TEST_P (Soak, BlocksLongerThanThePreparedMaximumLeaveTheHeapIntact)
     // buffers sized at preparation writes past the end of the heap block; glibc notices the
     // damaged heap at a later allocation or free and ends the process, so the blocks are
     // played in a child process that must exit cleanly.
+    // The VST3 protocol makes the prepared maximum a promise the host keeps, and JUCE 7.0.5's
+    // VST3 client copies each block into buffers of that size before the plug-in sees it, so
+    // an over-long VST3 block is a host fault the plug-in cannot reach. The plug-in's own
+    // handling of long blocks is covered here through the LV2 and in the unit tests.
+    if (GetParam() == PluginFormatKind::vst3)
+        GTEST_SKIP() << "over-long blocks break the VST3 protocol before they reach the plug-in";
+
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     const auto playLongBlocks = [this]

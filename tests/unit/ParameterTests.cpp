@@ -161,6 +161,25 @@ namespace
         }
     }
 
+    TEST (Parameters, AHostsNotANumberNeverReachesAParameter)
+    {
+        Processor processor;
+        const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+        for (auto* param : { processor.inputParam, processor.outputParam, processor.mixParam })
+        {
+            param->setValueNotifyingHost (0.8f);
+            param->setValueNotifyingHost (nan);
+            EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (param)->getValue(), 0.0f) << param->getParameterID();
+            EXPECT_EQ (param->get(), param->getNormalisableRange().start);
+            EXPECT_EQ (param->convertTo0to1 (nan), 0.0f);
+        }
+
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        EXPECT_FALSE (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9).containsIgnoreCase ("nan"));
+    }
+
     TEST (Parameters, HostNormalisedValuesSnapToTheGrid)
     {
         Processor processor;
