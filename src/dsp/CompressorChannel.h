@@ -43,53 +43,23 @@ public:
     template <typename Sample>
     void applyToBlock (const Sample* sideChain, Sample* audio, int numSamples) noexcept
     {
-        auto lowest = 1.0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto g = processSample<Sample> (static_cast<double> (sideChain[i]));
-            lowest = std::min (lowest, g);
-            audio[i] *= static_cast<Sample> (g);
-        }
-
-        minGain = lowest;
+        runBlock (sideChain, numSamples, [audio] (int i, double g)
+                  { audio[i] *= static_cast<Sample> (g); });
     }
 
     template <typename Sample>
     void computeGains (const Sample* sideChain, Sample* gainsOut, int numSamples) noexcept
     {
-        auto lowest = 1.0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto g = processSample<Sample> (static_cast<double> (sideChain[i]));
-            lowest = std::min (lowest, g);
-            gainsOut[i] = static_cast<Sample> (g);
-        }
-
-        minGain = lowest;
+        runBlock (sideChain, numSamples, [gainsOut] (int i, double g)
+                  { gainsOut[i] = static_cast<Sample> (g); });
     }
 
-    /** applyToBlock for two independent channels side by side, sample by sample: the same
-        result as two separate calls, with the two channels' work overlapping.
-    */
+    /** applyToBlock for two independent channels: the same result as two separate calls. */
     template <typename Sample>
     static void applyToBlockPair (CompressorChannel& a, CompressorChannel& b, const Sample* sideChainA, const Sample* sideChainB, Sample* audioA, Sample* audioB, int numSamples) noexcept
     {
-        auto lowestA = 1.0, lowestB = 1.0;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto ga = a.processSample<Sample> (static_cast<double> (sideChainA[i]));
-            const auto gb = b.processSample<Sample> (static_cast<double> (sideChainB[i]));
-            lowestA = std::min (lowestA, ga);
-            lowestB = std::min (lowestB, gb);
-            audioA[i] *= static_cast<Sample> (ga);
-            audioB[i] *= static_cast<Sample> (gb);
-        }
-
-        a.minGain = lowestA;
-        b.minGain = lowestB;
+        a.applyToBlock (sideChainA, audioA, numSamples);
+        b.applyToBlock (sideChainB, audioB, numSamples);
     }
 
     double getMinGain() const noexcept { return minGain; }
@@ -127,6 +97,22 @@ public:
     double getGain() const noexcept { return gain; }
 
 private:
+    /** Steps 1 to 5 and 7 of a sample: the detector and the gain computer, which depend on the
+        side-chain and the detector's own state only, not on the gain.
+    */
+    template <typename Sample>
+    void detect (double s, double& meanSquareState, double& envelopeState, double& over, double& target) const noexcept;
+
+    /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
+    double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
+
+    /** A block in chunks: first the detector over the chunk, whose long computations do not
+        wait on each other, then the short recurrence of the gain. The arithmetic per sample is
+        exactly processSample's; the sink receives each sample's gain.
+    */
+    template <typename Sample, typename Sink>
+    void runBlock (const Sample* sideChain, int numSamples, Sink&& sink) noexcept;
+
     template <typename Sample>
     static double rounded (double x) noexcept
     {
@@ -186,48 +172,94 @@ inline double CompressorChannel::gainChangeDb (double over) const noexcept
     return (1.0 / f - 1.0) * over;
 }
 template <typename Sample>
-double CompressorChannel::processSample (double s) noexcept
+void CompressorChannel::detect (double s, double& meanSquareState, double& envelopeState, double& over, double& target) const noexcept
 {
     double v = 0.0;
 
     if (rmsEnabled)
     {
         const auto s2 = s * s;
-        meanSquare = s2 + (meanSquare - s2) * rmsCoef;
-        v = rounded<Sample> (std::sqrt (meanSquare));
+        meanSquareState = s2 + (meanSquareState - s2) * rmsCoef;
+        v = rounded<Sample> (std::sqrt (meanSquareState));
     }
     else
     {
         v = rounded<Sample> (std::abs (s));
     }
 
-    if (v > envelope)
-        envelope = v;
+    if (v > envelopeState)
+        envelopeState = v;
     else
-        envelope = v + (envelope - v) * envelopeReleaseCoef;
+        envelopeState = v + (envelopeState - v) * envelopeReleaseCoef;
 
-    const auto levelDb = rounded<Sample> (fastLevelDb (rounded<Sample> (envelope)));
-    const auto over = std::max (0.0, levelDb - thresholdDb);
+    const auto levelDb = rounded<Sample> (fastLevelDb (rounded<Sample> (envelopeState)));
+    over = std::max (0.0, levelDb - thresholdDb);
     const auto grDb = levelDb <= thresholdDb ? 0.0 : rounded<Sample> (gainChangeDb (over));
+    target = grDb == 0.0 ? 1.0 : rounded<Sample> (fastmath::exp10 (grDb * 0.05));
+}
 
-    const auto previous = gain;
+inline double CompressorChannel::smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept
+{
+    const auto previous = gainState;
 
     if (previous == 1.0)
-        overshootHoldDb = 0.0;
+        holdState = 0.0;
     else
-        overshootHoldDb = std::max (over, overshootHoldDb);
+        holdState = std::max (over, holdState);
 
     // The release time changes only when the hold grows, so its coefficient is kept until then.
-    const auto releaseMs = std::max (1.0, overshootHoldDb + releaseBaseMs);
-    if (releaseMs != releaseCoefMs)
+    const auto releaseMs = std::max (1.0, holdState + releaseBaseMs);
+
+    if (releaseMs != releaseCoefMsState)
     {
-        releaseCoefMs = releaseMs;
-        releaseCoef = padeExp (-1.0 / (releaseMs * samplesPerMs));
+        releaseCoefMsState = releaseMs;
+        releaseCoefState = padeExp (-1.0 / (releaseMs * samplesPerMs));
     }
 
-    const auto target = grDb == 0.0 ? 1.0 : rounded<Sample> (fastmath::exp10 (grDb * 0.05));
-    const auto coefficient = previous > target ? attackCoef : releaseCoef;
-    gain = target + (previous - target) * coefficient;
-    return gain;
+    const auto coefficient = previous > target ? attackCoef : releaseCoefState;
+    gainState = target + (previous - target) * coefficient;
+    return gainState;
+}
+
+template <typename Sample>
+double CompressorChannel::processSample (double s) noexcept
+{
+    double over = 0.0, target = 1.0;
+    detect<Sample> (s, meanSquare, envelope, over, target);
+    return smooth (over, target, overshootHoldDb, gain, releaseCoef, releaseCoefMs);
+}
+
+template <typename Sample, typename Sink>
+void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink) noexcept
+{
+    constexpr int chunk = 64;
+    double overs[chunk];
+    double targets[chunk];
+
+    auto ms = meanSquare, env = envelope, hold = overshootHoldDb, g = gain, coef = releaseCoef, coefMs = releaseCoefMs;
+    auto lowest = 1.0;
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const auto length = std::min (chunk, numSamples - start);
+
+        for (int i = 0; i < length; ++i)
+            detect<Sample> (static_cast<double> (sideChain[start + i]), ms, env, overs[i], targets[i]);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto value = smooth (overs[i], targets[i], hold, g, coef, coefMs);
+            lowest = std::min (lowest, value);
+            sink (start + i, value);
+        }
+    }
+
+    meanSquare = ms;
+    envelope = env;
+    overshootHoldDb = hold;
+    gain = g;
+    releaseCoef = coef;
+    releaseCoefMs = coefMs;
+    minGain = lowest;
 }
 } // namespace qb4t7
