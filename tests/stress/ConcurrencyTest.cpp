@@ -167,9 +167,9 @@ namespace
             std::array<Sample*, 2> channels { data.data(), numChannels > 1 ? data.data() + largestBlock : nullptr };
             juce::AudioBuffer<Sample> buffer (channels.data(), numChannels, size);
 
-            stress::markAsAudioThread (true);
+            test::markAsAudioThread (true);
             processor.processBlock (buffer, midi);
-            stress::markAsAudioThread (false);
+            test::markAsAudioThread (false);
 
             for (int ch = 0; ch < numChannels; ++ch)
                 for (int i = 0; i < size; ++i)
@@ -425,15 +425,15 @@ namespace
 
     TEST (Concurrency, TheAudioThreadAndTheMessageThreadRunTogetherSafely)
     {
-        if (stress::canCountAllocations())
+        if (test::canCountAllocations())
         {
             // The counter itself must see allocations, or a zero below would mean nothing.
-            stress::resetAllocationCount();
-            stress::markAsAudioThread (true);
+            test::resetAllocationCount();
+            test::markAsAudioThread (true);
             auto* probe = new std::vector<int> (100);
-            stress::markAsAudioThread (false);
+            test::markAsAudioThread (false);
             delete probe;
-            ASSERT_GE (stress::countedAllocations(), 2);
+            ASSERT_GE (test::countedAllocations(), 2);
         }
 
         for (const auto& c : cases)
@@ -449,7 +449,7 @@ namespace
             processor.setRateAndBufferSizeDetails (c.sampleRate, c.preparedBlockSize);
             processor.prepareToPlay (c.sampleRate, c.preparedBlockSize);
 
-            stress::resetAllocationCount();
+            test::resetAllocationCount();
             AudioThread audio (processor, c.numChannels);
             MessageThreadScript script (processor);
 
@@ -473,15 +473,15 @@ namespace
             EXPECT_GE (script.editorsOpened, 5);
             EXPECT_GT (script.statesLoaded, 100);
 
-            if (stress::canCountAllocations())
+            if (test::canCountAllocations())
             {
-                EXPECT_EQ (stress::countedAllocations(), 0) << "allocations on the audio thread";
+                EXPECT_EQ (test::countedAllocations(), 0) << "allocations on the audio thread";
             }
 
             std::cout << "[          ] " << c.name << ": " << audio.blocks.load() << " blocks, "
                       << audio.samples.load() << " samples, " << script.statesLoaded << " state loads, "
                       << script.editorsOpened << " editors, " << script.meterReadings << " meter readings"
-                      << (stress::canCountAllocations() ? "" : " (allocations not counted in this build)") << std::endl;
+                      << (test::canCountAllocations() ? "" : " (allocations not counted in this build)") << std::endl;
         }
     }
 } // namespace

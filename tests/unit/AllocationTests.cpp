@@ -1,94 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "AllocationCounter.h"
 #include "EngineHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Every heap allocation in this test process goes through these replacements, which count
-// the ones made while the calling thread is marked as the audio thread. JUCE's buffers use
-// malloc directly, so malloc is counted as well as operator new. Sanitizer builds bring their
-// own allocator; there the count covers operator new only.
-namespace
-{
-thread_local bool onAudioThread = false;
-std::atomic<long> audioThreadAllocations { 0 };
-
-void noteAllocation() noexcept
-{
-    if (onAudioThread)
-        audioThreadAllocations.fetch_add (1, std::memory_order_relaxed);
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QB4T7_SANITIZED_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QB4T7_SANITIZED_ALLOCATOR 1
-#endif
-
-#if defined(__GLIBC__) && ! defined(QB4T7_SANITIZED_ALLOCATOR)
-constexpr bool mallocIsCounted = true;
-
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-
-    void* malloc (std::size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (std::size_t count, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-}
-#else
-constexpr bool mallocIsCounted = false;
-#endif
 
 namespace qb4t7
 {
@@ -98,25 +12,35 @@ namespace
     template <typename Callable>
     long allocationsDuring (Callable&& callable)
     {
-        audioThreadAllocations = 0;
-        onAudioThread = true;
+        test::resetAllocationCount();
+        test::markAsAudioThread (true);
         callable();
-        onAudioThread = false;
-        return audioThreadAllocations.load();
+        test::markAsAudioThread (false);
+        return test::countedAllocations();
     }
 
     TEST (AudioThread, TheCounterSeesAllocations)
     {
+        if (! test::canCountAllocations())
+            GTEST_SKIP() << "this build keeps the sanitizer's allocator";
+
+        // Both ways in, kept alive through a volatile pointer so the compiler cannot drop them.
+        static void* volatile keep = nullptr;
         const auto count = allocationsDuring ([]
                                               {
                                                   juce::AudioBuffer<float> buffer (2, 4096);
+                                                  keep = buffer.getWritePointer (1);
                                                   auto* p = new int (3);
+                                                  keep = p;
                                                   delete p; });
-        EXPECT_GE (count, mallocIsCounted ? 2 : 1);
+        EXPECT_GE (count, 2);
     }
 
     TEST (AudioThread, ProcessBlockNeverAllocates)
     {
+        if (! test::canCountAllocations())
+            GTEST_SKIP() << "this build keeps the sanitizer's allocator";
+
         struct Mode
         {
             const char* name;
@@ -166,6 +90,9 @@ namespace
 
     TEST (AudioThread, ProcessingBeforePrepareNeverAllocates)
     {
+        if (! test::canCountAllocations())
+            GTEST_SKIP() << "this build keeps the sanitizer's allocator";
+
         Processor processor;
         auto audio = test::noise (2, 4096, 0.5, 4);
         juce::MidiBuffer midi;

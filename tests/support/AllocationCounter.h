@@ -1,7 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-namespace qb4t7::stress
+namespace qb4t7::test
 {
 /** True when this build replaces the allocator and so can count allocations; sanitizer
     builds keep their own allocator (and its checks) instead.
@@ -14,4 +14,4 @@ void markAsAudioThread (bool marked) noexcept;
 /** The allocations counted on marked threads since the last reset. */
 long countedAllocations() noexcept;
 void resetAllocationCount() noexcept;
-} // namespace qb4t7::stress
+} // namespace qb4t7::test

@@ -81,10 +81,10 @@ extern "C"
 #endif
 #endif
 
-namespace qb4t7::stress
+namespace qb4t7::test
 {
 bool canCountAllocations() noexcept { return QB4T7_COUNT_ALLOCATIONS != 0; }
 void markAsAudioThread (bool marked) noexcept { onAudioThread = marked; }
 long countedAllocations() noexcept { return audioThreadAllocations.load(); }
 void resetAllocationCount() noexcept { audioThreadAllocations = 0; }
-} // namespace qb4t7::stress
+} // namespace qb4t7::test
