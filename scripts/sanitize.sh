@@ -53,7 +53,10 @@ run_asan() {
     # which the shift-base check reports on the first FLAC file the tests read back. Every
     # check is fatal in these builds, so no run-time suppression can take it out: the check
     # is left out of this build instead (the list separator passes a second flag).
-    configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base"
+    # Light optimisation and line tables only: the whole framework compiles with the
+    # instrumentation, and this keeps the cold build well inside CI's time.
+    configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base" \
+        -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1"
     build build-asan
     note_time "asan: build" "$t"
 

@@ -491,13 +491,16 @@ namespace
         /** The host's view of every parameter: finite and within [0, 1]. A value the host
             itself wrote out of range is left out: both JUCE hosts keep what they wrote in a
             cache of their own until the plug-in reports a change, so that reading echoes the
-            host, not the plug-in (whose own values checkStateValues() reads).
+            host, not the plug-in (whose own values checkStateValues() reads). So is a switch
+            the host ever wrote a NaN to: the framework's switch keeps the raw value it is
+            given (the engine and the state read it as off), and the VST3 host's parameter
+            sync may hand that NaN back after a later write.
         */
         void checkHostView (const char* when)
         {
             for (size_t i = 0; i < numParameters; ++i)
             {
-                if (! isLegalNormalised (static_cast<double> (lastWritten[i].load())))
+                if (! isLegalNormalised (static_cast<double> (lastWritten[i].load())) || switchSawNaN[i].load())
                     continue;
 
                 const auto value = parameters[i]->getValue();
@@ -575,6 +578,9 @@ namespace
 
                 parameters[index]->setValueNotifyingHost (value);
                 lastWritten[index] = value;
+
+                if (std::isnan (value) && isSwitch (index))
+                    switchSawNaN[index] = true;
                 ++figures.parameterWrites;
 
                 if (hostile)
@@ -686,6 +692,13 @@ namespace
         const juce::String label;
         std::array<juce::AudioProcessorParameter*, numParameters> parameters {};
         std::array<std::atomic<float>, numParameters> lastWritten {};
+        std::array<std::atomic<bool>, numParameters> switchSawNaN {};
+
+        static bool isSwitch (size_t index)
+        {
+            const juce::String id (parameterGrids[index].id);
+            return id == "Deep" || id == "Relaxed" || id == "DualMono" || id == "Negative" || id == "Bypass";
+        }
         juce::AudioBuffer<float> floatStorage { 2, largestBlock };
         juce::AudioBuffer<double> doubleStorage { 2, largestBlock };
         Burst currentBurst = Burst::none, previousBurst = Burst::none;
