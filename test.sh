@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks formatting, builds everything and runs every test through
-# ctest (under a virtual X display, for the editor tests).
+# ctest (under a virtual X display, for the editor tests); then the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
+# ThreadSanitizer, and a minute of each fuzzer (scripts/sanitize.sh, in their own folders).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,3 +11,5 @@ cd "$(dirname "$0")"
 ./scripts/configure.sh
 
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
+
+./scripts/sanitize.sh
