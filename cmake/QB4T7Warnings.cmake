@@ -22,7 +22,8 @@ else()
         -Werror)
 endif()
 
+# Source properties belong to the directory whose targets compile the files: call this from
+# the CMakeLists.txt that adds them to a target.
 function(qb4t7_strict_warnings)
-    set_source_files_properties(${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}"
-        PROPERTIES COMPILE_OPTIONS "${QB4T7_WARNING_FLAGS}")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${QB4T7_WARNING_FLAGS}")
 endfunction()

@@ -73,13 +73,13 @@ protected:
         ASSERT_NE (plugin, nullptr);
         juce::Random random (1);
 
-        for (const auto blockSize : blockSizes)
+        for (const auto size : blockSizes)
         {
-            SCOPED_TRACE (juce::String (blockSize) + "-sample blocks");
+            SCOPED_TRACE (juce::String (size) + "-sample blocks");
 
             for (int block = 0; block < 8; ++block)
             {
-                juce::AudioBuffer<Sample> buffer (path.channels, blockSize);
+                juce::AudioBuffer<Sample> buffer (path.channels, size);
                 TestSignals::fillNoise (buffer, random, static_cast<Sample> (0.9));
                 plugin->process (buffer);
 
@@ -138,7 +138,9 @@ protected:
 
             // The host hands the change over with the first block after it.
             if (block > 0)
+            {
                 ASSERT_EQ (TestSignals::firstDifference (input, output), "") << "block " << block;
+            }
         }
     }
 

@@ -80,7 +80,9 @@ TEST_P (State, HostSetNormalisedValueIsInTheState)
     EXPECT_NEAR (plugin->parameterValue ("Input"), 0.51f, 1.0e-6f);
 
     if (GetParam() == PluginFormatKind::vst3)
+    {
         EXPECT_EQ (plugin->parameterText ("Input"), "0.4 dB");
+    }
 
     const auto xml = WrappedState::xmlOf (WrappedState::pluginBlock (GetParam(), plugin->state()));
     ASSERT_NE (xml, nullptr);

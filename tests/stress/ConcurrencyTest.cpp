@@ -7,6 +7,7 @@
 // that the two threads share nothing but what they may share; in a plain build it also counts
 // every allocation the audio thread makes.
 #include "AllocationCounter.h"
+#include "TolerantXErrors.h"
 #include "controls/FilmstripSlider_Param_Label.h"
 #include "processor/Processor.h"
 
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -487,33 +487,11 @@ namespace
 } // namespace
 } // namespace qb4t7
 
-#if JUCE_LINUX
-namespace
-{
-/** Xlib's default error handler ends the process, and a plug-in's copy of JUCE installs no
-    other: a host installs a tolerant one, so a request Xvfb refuses (it runs no window
-    manager) does not end the run. This test plays the host.
-*/
-void installTolerantXErrorHandler()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto* const x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
-        if (auto* const setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (x11, "XSetErrorHandler")))
-            setErrorHandler ([] (void*, void*)
-                             { return 0; });
-}
-} // namespace
-#endif
-
 // The message thread is the main thread, as in a host, with one JUCE runtime for the process.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-#if JUCE_LINUX
-    installTolerantXErrorHandler();
-#endif
+    qb4t7::test::installTolerantXErrorHandler();
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     return RUN_ALL_TESTS();
 }

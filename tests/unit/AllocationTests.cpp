@@ -8,6 +8,8 @@ namespace qb4t7
 {
 namespace
 {
+    void* volatile keep = nullptr;
+
     /** Counts the allocations a callable makes on this thread. */
     template <typename Callable>
     long allocationsDuring (Callable&& callable)
@@ -25,7 +27,6 @@ namespace
             GTEST_SKIP() << "this build keeps the sanitizer's allocator";
 
         // Both ways in, kept alive through a volatile pointer so the compiler cannot drop them.
-        static void* volatile keep = nullptr;
         const auto count = allocationsDuring ([]
                                               {
                                                   juce::AudioBuffer<float> buffer (2, 4096);

@@ -178,7 +178,9 @@ namespace
         d.feed (0.0, 48000 * 20);
         EXPECT_GT (d.channel.getGain(), 0.999999);
         if (d.channel.getGain() < 1.0)
+        {
             EXPECT_GT (d.channel.getOvershootHoldDb(), 0.0);
+        }
     }
 
     TEST (CompressorDynamics, AttackFloorFollowsTheTargetAtOnce)
@@ -290,7 +292,9 @@ namespace
             }
             EXPECT_EQ (f, m) << v;
             if (std::isfinite (v))
+            {
                 EXPECT_EQ (actual, expected) << v;
+            }
         }
 
         for (double v = 1.0e-12; v < 1.0e12; v *= 1.0001237)

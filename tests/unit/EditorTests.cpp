@@ -161,7 +161,9 @@ namespace
             EXPECT_EQ (e.component->getBounds(), e.bounds) << "z " << z;
 
             if (auto* const client = dynamic_cast<juce::SettableTooltipClient*> (e.component))
+            {
                 EXPECT_EQ (client->getTooltip(), e.tooltip) << "z " << z;
+            }
         }
 
         EXPECT_EQ (knob ("Input").knob->getTooltip(), "input gain in dB");
@@ -235,7 +237,7 @@ namespace
     {
         auto& deep = lamp ("Deep");
 
-        for (const auto [value, on] : { std::pair { 0.5f, true }, std::pair { 0.49f, false } })
+        for (const auto& [value, on] : { std::pair { 0.5f, true }, std::pair { 0.49f, false } })
         {
             test::automate (*processor.deepParam, value);
             test::pumpPastOnePoll();

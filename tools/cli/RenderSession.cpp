@@ -87,10 +87,10 @@ void RenderSession::Level::add (const juce::AudioBuffer<float>& audio, int start
 {
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
-        const auto* samples = audio.getReadPointer (ch, start);
+        const auto* data = audio.getReadPointer (ch, start);
         for (int i = 0; i < length; ++i)
         {
-            const auto x = static_cast<double> (samples[i]);
+            const auto x = static_cast<double> (data[i]);
             peak = juce::jmax (peak, std::abs (x));
             sumOfSquares += x * x;
         }

@@ -1,11 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "PluginHost.h"
+#include "TolerantXErrors.h"
 
 #include <cstdlib>
-
-#if JUCE_LINUX
-#include <dlfcn.h>
-#endif
 
 namespace qb4t7::host
 {
@@ -44,32 +41,11 @@ namespace
 
         JUCE_DECLARE_NON_COPYABLE (ScopedHomeElsewhere)
     };
-#if JUCE_LINUX
-    /** Xlib's default error handler ends the process. JUCE installs a tolerant one only for
-        its own applications, and a plug-in's copy of JUCE installs none, so a host has to:
-        an X request that fails (e.g. a window-manager property asked of Xvfb, which has no
-        window manager) must not end the session.
-    */
-    void installTolerantXErrorHandler()
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        if (auto* const x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
-            if (auto* const setErrorHandler = reinterpret_cast<SetErrorHandler> (::dlsym (x11, "XSetErrorHandler")))
-                setErrorHandler ([] (void*, void*)
-                                 { return 0; });
-
-        // The library stays loaded: the handler is in use for the rest of the process.
-    }
-#endif
 } // namespace
 
 PluginHost::PluginHost()
 {
-#if JUCE_LINUX
-    installTolerantXErrorHandler();
-#endif
+    test::installTolerantXErrorHandler();
 
     auto vst3 = std::make_unique<juce::VST3PluginFormat>();
     vst3Format = vst3.get();
