@@ -54,14 +54,6 @@ public:
                   { gainsOut[i] = static_cast<Sample> (g); });
     }
 
-    /** applyToBlock for two independent channels: the same result as two separate calls. */
-    template <typename Sample>
-    static void applyToBlockPair (CompressorChannel& a, CompressorChannel& b, const Sample* sideChainA, const Sample* sideChainB, Sample* audioA, Sample* audioB, int numSamples) noexcept
-    {
-        a.applyToBlock (sideChainA, audioA, numSamples);
-        b.applyToBlock (sideChainB, audioB, numSamples);
-    }
-
     double getMinGain() const noexcept { return minGain; }
 
     /** The gain change in dB for an overshoot above the threshold (0 at or below it). */

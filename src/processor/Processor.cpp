@@ -394,8 +394,8 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
         }
     }
 
-    // The two channels are independent from here on, so their saturation stages (and, for
-    // dual mono, their compressors) run side by side; the result is as if each ran alone.
+    // The two channels are independent from here on, so their saturation stages run side by
+    // side; the result is as if each ran alone.
     if (numChannels == 2)
         SaturationStage::processPair (*saturationLeft, *saturationRight, channels[0], channels[1], numSamples);
     else
@@ -407,10 +407,11 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
 
     if (! independent)
         compressorLeft->computeGains (sideChainLeft, gains, numSamples);
-    else if (numChannels == 2)
-        CompressorChannel::applyToBlockPair (*compressorLeft, *compressorRight, sideChainLeft, scratch.sideChain.getReadPointer (1), channels[0], channels[1], numSamples);
     else
         compressorLeft->applyToBlock (sideChainLeft, channels[0], numSamples);
+
+    if (independent && numChannels == 2)
+        compressorRight->applyToBlock (scratch.sideChain.getReadPointer (1), channels[1], numSamples);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
