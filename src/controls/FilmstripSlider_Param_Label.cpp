@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "FilmstripSlider_Param_Label.h"
 
+#include "processor/ParameterText.h"
+
 #include <cmath>
 
 namespace qb4t7
@@ -78,11 +80,9 @@ void FilmstripSlider_Param_Label::labelTextChanged (juce::Label* label)
 
     // Text without a number, and text that reads as NaN, count as 0; everything is then
     // clamped into the range, infinities included, so the parameter only sees real values.
-    const auto typed = label->getText().replace (",", ".").getDoubleValue();
+    const auto typed = leadingNumber (label->getText().replace (",", "."));
     const auto& range = parameter->getNormalisableRange();
-    const auto clamped = juce::jlimit (static_cast<double> (range.start),
-                                       static_cast<double> (range.end),
-                                       std::isnan (typed) ? 0.0 : typed);
+    const auto clamped = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), typed);
     const auto value = static_cast<float> (clamped);
 
     if (value != parameter->convertFrom0to1 (parameter->getValue()))

@@ -22,9 +22,56 @@ juce::String decibelText (float value, int maximumLength)
     return text + " dB";
 }
 
-float leadingNumber (const juce::String& text)
+namespace
 {
-    const auto value = text.getFloatValue();
-    return std::isnan (value) ? 0.0f : value;
+    /** The text with every over-long exponent digit run cut to "999999999". Runs elsewhere
+        in the text lie past the number the reader stops at, so changing them is harmless.
+    */
+    juce::String withBoundedExponents (const juce::String& text)
+    {
+        constexpr int maximumDigits = 9;
+        juce::String result;
+        auto copiedUpTo = text.getCharPointer();
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c != 'e' && c != 'E')
+                continue;
+
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            while (*p == '0')
+                ++p;
+
+            const auto digitsStart = p;
+            int digits = 0;
+
+            while (p.isDigit())
+            {
+                ++p;
+                ++digits;
+            }
+
+            if (digits > maximumDigits)
+            {
+                result += juce::String (copiedUpTo, digitsStart) + juce::String::repeatedString ("9", maximumDigits);
+                copiedUpTo = p;
+            }
+        }
+
+        if (copiedUpTo == text.getCharPointer())
+            return text;
+
+        return result + juce::String (copiedUpTo);
+    }
+} // namespace
+
+double leadingNumber (const juce::String& text)
+{
+    const auto value = withBoundedExponents (text).getDoubleValue();
+    return std::isnan (value) ? 0.0 : value;
 }
 } // namespace qb4t7

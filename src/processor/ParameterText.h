@@ -11,9 +11,14 @@ namespace qb4t7
 */
 juce::String decibelText (float value, int maximumLength);
 
-/** The leading decimal number of a text, as a host's typed value is read: text without a
-    number reads as 0, and so does a text that reads as NaN; infinities are kept for the
-    caller's range to clamp.
+/** The leading decimal number of a text, read as the framework reads numbers (full stop as
+    the decimal point, whatever the locale): text without a number reads as 0, and so does
+    a text that reads as NaN; infinities are kept for the caller's range to clamp.
+
+    The framework's reader gathers an exponent in an int without bound, so an exponent of
+    ten digits or more overflows it (undefined behaviour, and a wrapped exponent could turn
+    "1e4294967296" into 1). Such an exponent is shortened to nine nines first, which reads
+    as the infinity or zero it means.
 */
-float leadingNumber (const juce::String& text);
+double leadingNumber (const juce::String& text);
 } // namespace qb4t7

@@ -29,7 +29,7 @@ namespace
             .withStringFromValueFunction ([] (float value, int maximumLength)
                                           { return decibelText (value, maximumLength); })
             .withValueFromStringFunction ([] (const juce::String& text)
-                                          { return leadingNumber (text); });
+                                          { return static_cast<float> (leadingNumber (text)); });
     }
 
     /** A linear range on a 0.1 grid, computed exactly as the framework's own, except that a
@@ -79,8 +79,8 @@ namespace
     */
     float normalisedFromState (const juce::XmlElement& xml, const juce::String& name)
     {
-        const auto value = static_cast<float> (xml.getDoubleAttribute (name));
-        return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, 1.0f, value);
+        const auto value = static_cast<float> (leadingNumber (xml.getStringAttribute (name)));
+        return juce::jlimit (0.0f, 1.0f, value);
     }
 
     /** The XML of a state block framed as copyXmlToBinary frames it. Unlike the framework's

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Writes the fuzzers' seed corpus: the fresh state block, blocks with every kind of damage
 # the unit tests check, and texts a user types into a value field. Run again after changing
-# the cases; the files are committed. The regression-* files are inputs the fuzzers found
-# that once crashed or hung the plug-in; they are kept byte for byte and not written here.
+# the cases; the files are committed. The regression-* and found-* files are inputs the
+# fuzzers found that once crashed or hung the plug-in (regression-* are refused, found-*
+# load); they are kept byte for byte and not written here.
 import os
 import struct
 
@@ -47,6 +48,7 @@ state = {
     'repeated-attribute': with_attributes('Mix="0.5" Mix="0.1"'),
     'document-order': with_attributes('Bypass="1" Input="1.0" Deep="1"'),
     'child-element': block(declaration + '<OstrevaneQB4T7 Input="1.0"><Child/></OstrevaneQB4T7>'),
+    'exponent-past-an-int': with_attributes('Input="0.5e4294967296" Output="5e-77777777777"'),
     'entities-and-comments': block(declaration + '<!-- c --><OstrevaneQB4T7 Input="&#48;.5" Mix="&amp;"/>'),
 }
 
@@ -62,6 +64,7 @@ label = {
     'infinity': '-inf',
     'exponent': '1e30',
     'huge-exponent': '1e999999999',
+    'exponent-past-an-int': '0,5e4294967296',
     'minus-zero': '-0',
     'percent': '37.5 %',
     'spaces': '  7.25  ',

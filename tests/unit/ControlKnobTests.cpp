@@ -198,6 +198,7 @@ namespace
             { "inf", 20.0f },
             { "-inf", -20.0f },
             { "1e999", 20.0f },
+            { "0,5e4294967296", 20.0f },
         };
 
         for (const auto& c : cases)

@@ -133,6 +133,11 @@ namespace
             { "Input", "inf", 20.0f },
             { "Input", "-inf", -20.0f },
             { "Input", "1e999", 20.0f },
+            // Exponents past an int: a wrapped exponent would read 0.5e4294967296 as 0.5.
+            { "Input", "0.5e4294967296", 20.0f },
+            { "Input", "-2e12345678901234567890", -20.0f },
+            { "Input", "7e-99999999999", 0.0f },
+            { "Input", "1.5e00000000000000001", 15.0f },
             { "Mix", "37.5%", 37.5f },
             { "Mix", "", 0.0f },
             { "MeterType", "GR", 1.0f },

@@ -185,6 +185,9 @@ namespace
             { "Input=\"inf\"", "Input", "20.0 dB" },
             { "Input=\"-inf\"", "Input", "-20.0 dB" },
             { "Input=\"1e999\"", "Input", "20.0 dB" },
+            { "Input=\"0.5e4294967296\"", "Input", "20.0 dB" },
+            { "Input=\"0.300e020910010929\"", "Input", "20.0 dB" },
+            { "Output=\"5e-77777777777\"", "Output", "-20.0 dB" },
             { "Input=\"0.51234\"", "Input", "0.5 dB" },
             { "Output=\"0.123456\"", "Output", "-15.1 dB" },
             { "Mix=\"0.3751\"", "Mix", "37.5 dB" },
@@ -279,6 +282,20 @@ namespace
             processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
             EXPECT_EQ (texts (processor), before) << file.getFileName();
         }
+    }
+
+    TEST (State, AnExponentPastAnIntReadsAsTheInfinityItMeans)
+    {
+        // Found by the state fuzzer: Input="0.300e020910010929" overflowed the framework's
+        // number reader. The block is otherwise sound, so it loads, with Input at its top.
+        const auto file = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state/found-exponent-past-an-int");
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+
+        Processor processor;
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (texts (processor).at ("Input"), "20.0 dB");
+        EXPECT_EQ (texts (processor).at ("Output"), "8.0 dB");
     }
 } // namespace
 } // namespace qb4t7

@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "SnapshotCommand.h"
 
+#include "processor/ParameterText.h"
 #include "processor/Processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,7 @@ namespace
         if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789eE"))
             return std::nullopt;
 
-        const auto value = trimmed.getFloatValue();
+        const auto value = static_cast<float> (leadingNumber (trimmed));
         return std::isfinite (value) ? std::optional<float> (value) : std::nullopt;
     }
 
