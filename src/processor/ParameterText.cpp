@@ -69,6 +69,30 @@ namespace
     }
 } // namespace
 
+bool switchFromText (const juce::String& text)
+{
+    const auto lowercase = text.toLowerCase();
+
+    for (const auto* word : { "on", "yes", "true" })
+        if (lowercase == TRANS (word))
+            return true;
+
+    for (const auto* word : { "off", "no", "false" })
+        if (lowercase == TRANS (word))
+            return false;
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-')
+        ++p;
+
+    for (; p.isDigit(); ++p)
+        if (*p != '0')
+            return true;
+
+    return false;
+}
+
 double leadingNumber (const juce::String& text)
 {
     const auto value = withBoundedExponents (text).getDoubleValue();

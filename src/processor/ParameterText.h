@@ -21,4 +21,11 @@ juce::String decibelText (float value, int maximumLength);
     as the infinity or zero it means.
 */
 double leadingNumber (const juce::String& text);
+
+/** A switch's typed text: "on", "yes" and "true" (any case) switch it on, "off", "no" and
+    "false" off, and otherwise a leading whole number other than 0. The framework's own
+    reading gathers that number in an int, which "-2147483648" overflows and "4294967296"
+    wraps to 0; here any non-zero digit in it counts.
+*/
+bool switchFromText (const juce::String& text);
 } // namespace qb4t7

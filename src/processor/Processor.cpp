@@ -71,7 +71,11 @@ namespace
 
     juce::AudioParameterBool* makeSwitch (const char* id)
     {
-        return new juce::AudioParameterBool (juce::ParameterID { id, 0 }, id, false);
+        return new juce::AudioParameterBool (juce::ParameterID { id, 0 },
+                                             id,
+                                             false,
+                                             juce::AudioParameterBoolAttributes().withValueFromStringFunction ([] (const juce::String& text)
+                                                                                                               { return switchFromText (text); }));
     }
 
     /** A normalised value read from the saved state: text that is not a number, or reads

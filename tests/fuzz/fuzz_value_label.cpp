@@ -2,8 +2,8 @@
 //
 // Arbitrary text entered into the knobs' value fields, both as a user types it (the field's
 // text editor, closed as by Return) and as a program sets it, and handed to the parameters'
-// own text reading as a host hands over what its user typed. Whatever the text, every
-// parameter keeps a finite value inside its range.
+// own text reading as a host hands over what its user typed (every parameter's, switches
+// included). Whatever the text, every parameter keeps a finite value inside its range.
 #include "FuzzChecks.h"
 #include "controls/FilmstripSlider_Param_Label.h"
 #include "processor/Processor.h"
@@ -107,6 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
         if (! std::isfinite (hostValue) || hostValue < 0.0f || hostValue > 1.0f)
             qb4t7::fuzz::fail (parameter.getName (64) + " reads the host's text as " + juce::String (hostValue, 9));
+    }
+
+    // Every parameter, switches and the meter type included, reads a host's text safely.
+    for (auto* parameter : f.processor.getParameters())
+    {
+        const auto hostValue = parameter->getValueForText (text);
+
+        if (! std::isfinite (hostValue) || hostValue < 0.0f || hostValue > 1.0f)
+            qb4t7::fuzz::fail (parameter->getName (64) + " reads the host's text as " + juce::String (hostValue, 9));
     }
 
     qb4t7::fuzz::checkParametersAreLegal (f.processor);

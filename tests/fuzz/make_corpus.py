@@ -65,6 +65,7 @@ label = {
     'exponent': '1e30',
     'huge-exponent': '1e999999999',
     'exponent-past-an-int': '0,5e4294967296',
+    'whole-number-past-an-int': '-2147483648',
     'minus-zero': '-0',
     'percent': '37.5 %',
     'spaces': '  7.25  ',

@@ -148,6 +148,11 @@ namespace
             { "Deep", "0", 0.0f },
             { "Deep", "off", 0.0f },
             { "Deep", "2", 1.0f },
+            { "Deep", "-0", 0.0f },
+            { "Deep", " -7", 1.0f },
+            { "Bypass", "-2147483648", 1.0f },
+            { "Bypass", "4294967296", 1.0f },
+            { "Negative", "0.5", 0.0f },
         };
 
         for (const auto& c : cases)
