@@ -3,8 +3,10 @@
 #   asan  build-asan: every test (unit and host-level) under AddressSanitizer and
 #         UndefinedBehaviorSanitizer, leak checking included
 #   tsan  build-tsan: the concurrency test under ThreadSanitizer (clang)
-#   fuzz  build-fuzz: each libFuzzer target for FUZZ_SECONDS (default 60) from the committed
-#         seed corpus (clang)
+#   fuzz  build-fuzz: each libFuzzer target from the committed seed corpus (clang), by default
+#         a fixed number of inputs from a fixed seed (about a minute each), so the same
+#         source always meets the same inputs and a run that passed here passes anywhere.
+#         A longer, random search: FUZZ_SEED=0 FUZZ_RUNS=-1 FUZZ_SECONDS=3600
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (no argument: all three)
 # Any sanitizer report, failed test or fuzzer crash makes the script fail. Safe to run
 # again: folders are configured once and then built incrementally.
@@ -14,7 +16,10 @@ root=$PWD
 
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(asan tsan fuzz)
-fuzz_seconds=${FUZZ_SECONDS:-60}
+# The time limit only caps a slow machine; the number of inputs ends a normal run.
+fuzz_seconds=${FUZZ_SECONDS:-300}
+fuzz_seed=${FUZZ_SEED:-1}
+declare -A fuzz_runs=([state]=${FUZZ_RUNS:-150000} [value_label]=${FUZZ_RUNS:-2000})
 jobs=${JOBS:-$(nproc)}
 
 # One build at a time on the machine: the other build folders share the cores.
@@ -97,10 +102,10 @@ run_fuzz() {
         cp -r "tests/fuzz/corpus/$corpus" "$fuzz_work/$name"
         t=$(stamp)
         ASAN_OPTIONS=$asan_options xvfb "build-fuzz/tests/fuzz/fuzz_$name" \
-            -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+            -seed="$fuzz_seed" -runs="${fuzz_runs[$name]}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
             -artifact_prefix="$root/build-fuzz/artifacts/${name}-" \
             "$fuzz_work/$name"
-        note_time "fuzz: $name (${fuzz_seconds}s)" "$t"
+        note_time "fuzz: $name" "$t"
     done
 }
 
