@@ -4,8 +4,9 @@
 #         UndefinedBehaviorSanitizer, leak checking included
 #   tsan  build-tsan: the concurrency test under ThreadSanitizer (clang)
 #   fuzz  build-fuzz: each libFuzzer target from the committed seed corpus (clang), by default
-#         a fixed number of inputs from a fixed seed (about a minute each), so the same
-#         source always meets the same inputs and a run that passed here passes anywhere.
+#         a fixed number of inputs from a fixed seed (about a minute each), so a run meets
+#         nearly the inputs a run here met (one-off work inside the framework, such as
+#         timers and caches, still shifts the coverage a little from run to run).
 #         A longer, random search: FUZZ_SEED=0 FUZZ_RUNS=-1 FUZZ_SECONDS=3600
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (no argument: all three)
 # Any sanitizer report, failed test or fuzzer crash makes the script fail. Safe to run
