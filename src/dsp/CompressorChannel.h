@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "DoubleLanes.h"
 #include "FastMath.h"
 
 #include <algorithm>
@@ -56,8 +57,11 @@ public:
 
     double getMinGain() const noexcept { return minGain; }
 
-    /** The gain change in dB for an overshoot above the threshold (0 at or below it). */
-    double gainChangeDb (double overDb) const noexcept;
+    /** The gain change in dB for an overshoot above the threshold (0 at or below it).
+        T is double or lanes::Doubles (two overshoots at once, bit for bit the same).
+    */
+    template <typename T>
+    T gainChangeDb (T overDb) const noexcept;
 
     /** Clears the detector and returns the gain to 1.0; settings and coefficients stay. */
     void reset() noexcept;
@@ -69,7 +73,8 @@ public:
     static double fastLevelDb (double envelope) noexcept;
 
     /** A rational approximation of tanh, the shape of the Negative-mode ratio. */
-    static double tanhApprox (double z) noexcept;
+    template <typename T>
+    static T tanhApprox (T z) noexcept;
 
     /** The [4/4] Padé approximant of exp (a), used for the per-sample release coefficient. */
     static double padeExp (double a) noexcept;
@@ -93,7 +98,27 @@ private:
         side-chain and the detector's own state only, not on the gain.
     */
     template <typename Sample>
-    void detect (double s, double& meanSquareState, double& envelopeState, double& over, double& target) const noexcept;
+    void detect (double s, double& meanSquareState, double& envelopeState, double& over, double& target) const noexcept
+    {
+        gainTarget<Sample> (envelopeStep<Sample> (s, meanSquareState, envelopeState), over, target);
+    }
+
+    /** The detector's recurrences (RMS average and level envelope); the envelope as the gain
+        computer reads it, rounded to the path's precision.
+    */
+    template <typename Sample>
+    double envelopeStep (double s, double& meanSquareState, double& envelopeState) const noexcept;
+
+    /** The gain computer for one envelope value: the overshoot and the target gain. */
+    template <typename Sample>
+    void gainTarget (double levelEnvelope, double& over, double& target) const noexcept;
+
+    /** The gain computer for two envelope values at once, bit for bit gainTarget's results;
+        false (nothing written) for values the lanes leave to gainTarget: zero, subnormal and
+        non-finite envelopes, and powers of ten outside the fast range.
+    */
+    template <typename Sample>
+    bool gainTargetPair (const double* levelEnvelopes, double* overs, double* targets) const noexcept;
 
     /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
@@ -129,6 +154,25 @@ private:
     double releaseCoefMs = -1.0;
 };
 
+namespace detail
+{
+    inline double absOf (double x) noexcept { return std::abs (x); }
+#if defined(__GNUC__) || defined(__clang__)
+    inline lanes::Doubles absOf (lanes::Doubles x) noexcept
+    {
+        return lanes::abs (x);
+    }
+#endif
+
+    /** The level in dB from frexp's parts, by the cubic fit of log2 of the mantissa. */
+    template <typename T>
+    T levelDbFromParts (T exponent, T m) noexcept
+    {
+        const T log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
+        return (exponent + log2m) * 0.3010299956639812 * 20.0;
+    }
+} // namespace detail
+
 inline double CompressorChannel::fastLevelDb (double env) noexcept
 {
     if (env == 0.0)
@@ -136,16 +180,16 @@ inline double CompressorChannel::fastLevelDb (double env) noexcept
 
     int exponent = 0;
     const auto m = fastmath::frexp (env, exponent);
-    const auto log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
-    return (exponent + log2m) * 0.3010299956639812 * 20.0;
+    return detail::levelDbFromParts (static_cast<double> (exponent), m);
 }
 
-inline double CompressorChannel::tanhApprox (double z) noexcept
+template <typename T>
+T CompressorChannel::tanhApprox (T z) noexcept
 {
-    const auto a = std::abs (z);
-    const auto z2 = z * z;
-    const auto numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
-    const auto denominator = std::abs (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
+    const T a = detail::absOf (z);
+    const T z2 = z * z;
+    const T numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
+    const T denominator = detail::absOf (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
     return numerator / denominator;
 }
 
@@ -155,16 +199,17 @@ inline double CompressorChannel::padeExp (double a) noexcept
            / ((((a - 20.0) * a + 180.0) * a - 840.0) * a + 1680.0);
 }
 
-inline double CompressorChannel::gainChangeDb (double over) const noexcept
+template <typename T>
+T CompressorChannel::gainChangeDb (T over) const noexcept
 {
     // Normal mode: the effective ratio grows from 1 at the threshold to R at 50 dB over.
     // Negative mode: a negative ratio shaped by tanh pushes loud signals below the threshold.
-    const auto f = ratio > 0.0 ? 1.0 + ratioMinusOne * over * 0.02
-                               : ratio / tanhApprox (over * 0.2);
+    const T f = ratio > 0.0 ? T (1.0 + ratioMinusOne * over * 0.02)
+                            : T (ratio / tanhApprox (over * 0.2));
     return (1.0 / f - 1.0) * over;
 }
 template <typename Sample>
-void CompressorChannel::detect (double s, double& meanSquareState, double& envelopeState, double& over, double& target) const noexcept
+double CompressorChannel::envelopeStep (double s, double& meanSquareState, double& envelopeState) const noexcept
 {
     double v = 0.0;
 
@@ -184,10 +229,54 @@ void CompressorChannel::detect (double s, double& meanSquareState, double& envel
     else
         envelopeState = v + (envelopeState - v) * envelopeReleaseCoef;
 
-    const auto levelDb = rounded<Sample> (fastLevelDb (rounded<Sample> (envelopeState)));
+    return rounded<Sample> (envelopeState);
+}
+
+template <typename Sample>
+void CompressorChannel::gainTarget (double levelEnvelope, double& over, double& target) const noexcept
+{
+    const auto levelDb = rounded<Sample> (fastLevelDb (levelEnvelope));
     over = std::max (0.0, levelDb - thresholdDb);
     const auto grDb = levelDb <= thresholdDb ? 0.0 : rounded<Sample> (gainChangeDb (over));
     target = grDb == 0.0 ? 1.0 : rounded<Sample> (fastmath::exp10 (grDb * 0.05));
+}
+
+template <typename Sample>
+bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* levelEnvelopes,
+                                        [[maybe_unused]] double* overs,
+                                        [[maybe_unused]] double* targets) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    using namespace lanes;
+    const auto env = load (levelEnvelopes);
+
+    // frexp by its bits, for normal numbers only: the exponent field of 2^52 + e is e.
+    const auto bits = bitsOf (env);
+    const auto biased = (bits >> 52) & 0x7ff;
+
+    if (any ((biased == 0) | (biased == 0x7ff)))
+        return false;
+
+    constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
+    const auto exponent = fromBits (biased | twoTo52Bits) - broadcast (4503599627370496.0 + 1022.0);
+    const auto mantissa = fromBits ((bits & ~(std::int64_t (0x7ff) << 52)) | (std::int64_t (1022) << 52));
+    const auto levelDb = lanes::rounded<Sample> (detail::levelDbFromParts (exponent, mantissa));
+
+    // std::max (0.0, d) is (0.0 < d ? d : 0.0).
+    const auto difference = levelDb - thresholdDb;
+    const auto over = select (0.0 < difference, difference, broadcast (0.0));
+    const auto grDb = select (levelDb <= thresholdDb, broadcast (0.0), lanes::rounded<Sample> (gainChangeDb (over)));
+
+    Doubles power;
+    if (! fastmath::exp10 (grDb * 0.05, power))
+        return false;
+
+    store (overs, over);
+    store (targets, select (grDb == 0.0, broadcast (1.0), lanes::rounded<Sample> (power)));
+    return true;
+#else
+    return false;
+#endif
 }
 
 inline double CompressorChannel::smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept
@@ -225,6 +314,7 @@ template <typename Sample, typename Sink>
 void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink) noexcept
 {
     constexpr int chunk = 64;
+    double levels[chunk];
     double overs[chunk];
     double targets[chunk];
 
@@ -236,7 +326,18 @@ void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&
         const auto length = std::min (chunk, numSamples - start);
 
         for (int i = 0; i < length; ++i)
-            detect<Sample> (static_cast<double> (sideChain[start + i]), ms, env, overs[i], targets[i]);
+            levels[i] = envelopeStep<Sample> (static_cast<double> (sideChain[start + i]), ms, env);
+
+        // The gain computer two samples at a time; the lanes leave rare values to the scalar code.
+        int pair = 0;
+
+        for (; pair + 1 < length; pair += 2)
+            if (! gainTargetPair<Sample> (levels + pair, overs + pair, targets + pair))
+                for (const auto k : { pair, pair + 1 })
+                    gainTarget<Sample> (levels[k], overs[k], targets[k]);
+
+        if (pair < length)
+            gainTarget<Sample> (levels[pair], overs[pair], targets[pair]);
 
         for (int i = 0; i < length; ++i)
         {

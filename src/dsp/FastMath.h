@@ -1,21 +1,21 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "DoubleLanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace qb4t7::fastmath
 {
-/** 10^x to within two units in the last place of a double over |x| < 300 (tested against
-    std::pow); outside that, and for NaN and infinities, std::pow answers. About three times
-    cheaper than the library's pow on the compressor's per-sample path.
+/** The arithmetic of exp10 for |x| < 300, shared by the scalar and the two-lane versions:
+    e^(r ln 10) by its series, and n + 1.5 * 2^52, whose low bits hold the integer n of 2^n.
+    T is double or lanes::Doubles; every operation is the same IEEE operation on each.
 */
-inline double exp10 (double x) noexcept
+template <typename T>
+T exp10Series (T x, T& shiftedN) noexcept
 {
-    if (! (x > -300.0 && x < 300.0))
-        return std::pow (10.0, x);
-
     // 10^x = 2^n * e^(r ln 10) with n the nearest integer to x log2(10) and |r| <= log10(2) / 2.
     // log10(2) is split so that n * hi is exact (hi has 31 significant bits).
     constexpr double log2Of10 = 3.321928094887362;
@@ -26,29 +26,63 @@ inline double exp10 (double x) noexcept
     // Adding and taking away 1.5 * 2^52 rounds to the nearest integer in the default rounding
     // mode, without a library call on processors the build does not assume SSE4.1 for.
     constexpr double roundingShift = 6755399441055744.0;
-    const auto n = (x * log2Of10 + roundingShift) - roundingShift;
-    const auto r = (x - n * log10Of2Hi) - n * log10Of2Lo;
-    const auto y = r * ln10;
+    shiftedN = x * log2Of10 + roundingShift;
+    const T n = shiftedN - roundingShift;
+    const T r = (x - n * log10Of2Hi) - n * log10Of2Lo;
+    const T y = r * ln10;
 
     // e^y for |y| <= 0.347 by its Taylor series to y^13 (the next term is below 5e-18),
     // evaluated in Estrin's scheme to keep the dependency chain short.
-    const auto y2 = y * y;
-    const auto y4 = y2 * y2;
-    const auto y8 = y4 * y4;
-    const auto p01 = 1.0 + y;
-    const auto p23 = 0.5 + y * (1.0 / 6.0);
-    const auto p45 = 1.0 / 24.0 + y * (1.0 / 120.0);
-    const auto p67 = 1.0 / 720.0 + y * (1.0 / 5040.0);
-    const auto p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
-    const auto p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0);
-    const auto p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
-    const auto e = (p01 + y2 * p23) + y4 * (p45 + y2 * p67) + y8 * ((p89 + y2 * p1011) + y4 * p1213);
+    const T y2 = y * y;
+    const T y4 = y2 * y2;
+    const T y8 = y4 * y4;
+    const T p01 = 1.0 + y;
+    const T p23 = 0.5 + y * (1.0 / 6.0);
+    const T p45 = 1.0 / 24.0 + y * (1.0 / 120.0);
+    const T p67 = 1.0 / 720.0 + y * (1.0 / 5040.0);
+    const T p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0);
+    const T p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0);
+    const T p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
+    return (p01 + y2 * p23) + y4 * (p45 + y2 * p67) + y8 * ((p89 + y2 * p1011) + y4 * p1213);
+}
 
-    const auto biased = static_cast<std::uint64_t> (static_cast<std::int64_t> (n) + 1023) << 52;
+/** 10^x to within two units in the last place of a double over |x| < 300 (tested against
+    std::pow); outside that, and for NaN and infinities, std::pow answers. About three times
+    cheaper than the library's pow on the compressor's per-sample path.
+*/
+inline double exp10 (double x) noexcept
+{
+    if (! (x > -300.0 && x < 300.0))
+        return std::pow (10.0, x);
+
+    double shiftedN = 0.0;
+    const auto e = exp10Series (x, shiftedN);
+
+    // The low bits of n + 1.5 * 2^52 are n in two's complement; shifted into the exponent
+    // field with its bias they make 2^n.
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &shiftedN, sizeof (bits));
+    const auto biased = (bits + 1023) << 52;
     double scale = 0.0;
     std::memcpy (&scale, &biased, sizeof (scale));
     return e * scale;
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+/** exp10 on two lanes, bit for bit the scalar result; false (and nothing written) when a lane
+    lies outside |x| < 300, which the caller then hands to the scalar version.
+*/
+inline bool exp10 (lanes::Doubles x, lanes::Doubles& result) noexcept
+{
+    if (! lanes::all ((x > -300.0) & (x < 300.0)))
+        return false;
+
+    lanes::Doubles shiftedN;
+    const auto e = exp10Series (x, shiftedN);
+    result = e * lanes::fromBits ((lanes::bitsOf (shiftedN) + 1023) << 52);
+    return true;
+}
+#endif
 
 /** std::frexp without the library call for normal numbers: v = m * 2^e with 0.5 <= |m| < 1.
     Zero, subnormals, infinities and NaN go to std::frexp.

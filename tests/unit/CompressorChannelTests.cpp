@@ -5,6 +5,9 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace qb4t7
 {
@@ -249,6 +252,78 @@ namespace
                 const auto gf = f.processSample<float> (level);
                 const auto gd = d.processSample<double> (level);
                 ASSERT_NEAR (gf, gd, 1.0e-4 * gd) << i;
+            }
+        }
+    }
+
+    /** A block's gains computed in one go, and the same side-chain fed sample by sample. */
+    template <typename Sample>
+    void expectBlockEqualsSampleBySample (const ChannelSettings& settings, const std::vector<Sample>& sideChain, const char* what)
+    {
+        CompressorChannel block, single;
+        block.configure (settings, 48000.0);
+        single.configure (settings, 48000.0);
+
+        std::vector<Sample> gains (sideChain.size());
+        block.computeGains (sideChain.data(), gains.data(), static_cast<int> (sideChain.size()));
+
+        for (size_t i = 0; i < sideChain.size(); ++i)
+        {
+            const auto expected = static_cast<Sample> (single.processSample<Sample> (static_cast<double> (sideChain[i])));
+
+            // Bit for bit, so the sign of zero counts; any NaN matches a NaN.
+            const auto bothNaN = std::isnan (gains[i]) && std::isnan (expected);
+            ASSERT_TRUE (bothNaN || std::memcmp (&gains[i], &expected, sizeof (Sample)) == 0)
+                << what << (sizeof (Sample) == 4 ? " float" : " double") << " sample " << i << ": " << gains[i] << " vs " << expected;
+        }
+
+        // A NaN's sign and payload depend on the order the compiler gave an operation's operands.
+        const auto same = [] (double x, double y)
+        { return x == y || (std::isnan (x) && std::isnan (y)); };
+        EXPECT_TRUE (same (block.getGain(), single.getGain())) << what;
+        EXPECT_TRUE (same (block.getEnvelope(), single.getEnvelope())) << what;
+    }
+
+    TEST (CompressorDynamics, BlocksComputeExactlyWhatSingleSamplesCompute)
+    {
+        // The block path computes the gain law two samples at a time and leaves rare values
+        // (silence, subnormal and non-finite levels, huge reductions) to the per-sample code.
+        struct Case
+        {
+            const char* what;
+            std::function<double (int)> level;
+        };
+
+        const auto inf = std::numeric_limits<double>::infinity();
+        const Case cases[] = {
+            { "noise around the threshold", [] (int i)
+              { return std::abs (std::sin (i * 12.9898) * 43758.5453 - std::floor (std::sin (i * 12.9898) * 43758.5453)) * (i % 960 < 480 ? 0.9 : 0.003); } },
+            { "silence between bursts", [] (int i)
+              { return i % 7 < 3 ? 0.0 : 0.5; } },
+            { "subnormal levels", [] (int i)
+              { return i % 5 == 0 ? 1.0e-310 : 1.0e-40; } },
+            { "huge levels", [] (int i)
+              { return i % 3 == 0 ? 1.0e30 : 1.0e200; } },
+            { "non-finite levels", [inf] (int i)
+              { return i % 11 == 5 ? std::nan ("") : (i % 13 == 3 ? inf : 0.25); } },
+        };
+
+        for (const auto& c : cases)
+        {
+            std::vector<float> asFloat;
+            std::vector<double> asDouble;
+
+            // An odd length leaves a last sample outside the pairs, and more than one chunk.
+            for (int i = 0; i < 301; ++i)
+            {
+                asFloat.push_back (static_cast<float> (c.level (i)));
+                asDouble.push_back (c.level (i));
+            }
+
+            for (const auto& settings : { deriveSettings (0.3, false, false), deriveSettings (0.9, false, true), deriveSettings (0.0, true, false), deriveSettings (1.0, true, true) })
+            {
+                expectBlockEqualsSampleBySample (settings, asFloat, c.what);
+                expectBlockEqualsSampleBySample (settings, asDouble, c.what);
             }
         }
     }
