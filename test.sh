@@ -2,7 +2,8 @@
 # Installs what is missing, checks formatting, builds everything and runs every test through
 # ctest (under a virtual X display, for the editor tests); then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
-# ThreadSanitizer, and a minute of each fuzzer (scripts/sanitize.sh, in their own folders).
+# ThreadSanitizer, and each fuzzer over a fixed number of seeded inputs (scripts/sanitize.sh,
+# each in its own build folder).
 set -euo pipefail
 cd "$(dirname "$0")"
 

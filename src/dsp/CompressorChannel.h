@@ -252,7 +252,7 @@ bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* levelEnve
 
     // frexp by its bits, for normal numbers only: the exponent field of 2^52 + e is e.
     const auto bits = bitsOf (env);
-    const auto biased = (bits >> 52) & 0x7ff;
+    const auto biased = lanes::bitCast<Bits> ((lanes::bitCast<UnsignedBits> (bits) >> 52) & 0x7ff);
 
     if (any ((biased == 0) | (biased == 0x7ff)))
         return false;

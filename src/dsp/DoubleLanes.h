@@ -16,6 +16,7 @@ constexpr bool available = true;
 
 using Doubles = double __attribute__ ((vector_size (16)));
 using Bits = std::int64_t __attribute__ ((vector_size (16)));
+using UnsignedBits = std::uint64_t __attribute__ ((vector_size (16)));
 using Floats = float __attribute__ ((vector_size (8)));
 
 inline Doubles load (const double* p) noexcept
@@ -29,8 +30,18 @@ inline void store (double* p, Doubles v) noexcept { std::memcpy (p, &v, sizeof (
 
 inline Doubles broadcast (double x) noexcept { return Doubles { x, x }; }
 
-inline Bits bitsOf (Doubles v) noexcept { return (Bits) v; }
-inline Doubles fromBits (Bits b) noexcept { return (Doubles) b; }
+/** The same 16 bytes seen as another lane type. */
+template <typename To, typename From>
+To bitCast (From v) noexcept
+{
+    static_assert (sizeof (To) == sizeof (From));
+    To result;
+    std::memcpy (&result, &v, sizeof (result));
+    return result;
+}
+
+inline Bits bitsOf (Doubles v) noexcept { return bitCast<Bits> (v); }
+inline Doubles fromBits (Bits b) noexcept { return bitCast<Doubles> (b); }
 
 /** Per lane: the lane of a where the mask is set, otherwise the lane of b. */
 inline Doubles select (Bits mask, Doubles a, Doubles b) noexcept

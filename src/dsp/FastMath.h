@@ -79,7 +79,8 @@ inline bool exp10 (lanes::Doubles x, lanes::Doubles& result) noexcept
 
     lanes::Doubles shiftedN;
     const auto e = exp10Series (x, shiftedN);
-    result = e * lanes::fromBits ((lanes::bitsOf (shiftedN) + 1023) << 52);
+    const auto biased = (lanes::bitCast<lanes::UnsignedBits> (shiftedN) + 1023) << 52;
+    result = e * lanes::bitCast<lanes::Doubles> (biased);
     return true;
 }
 #endif
