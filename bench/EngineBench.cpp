@@ -1,7 +1,10 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 //
 // Nanoseconds per frame of processBlock at 48 kHz with 512-sample blocks, in every mode.
-// Run: build/bench/qb4t7_bench (the "ns_per_frame" counter is the figure to compare).
+// Run: build/bench/qb4t7_bench (the "per_frame" counter is the figure to compare). The
+// "stage/" entries time the two long per-sample loops alone, to show where a frame's time goes.
+#include "dsp/CompressorChannel.h"
+#include "dsp/SaturationStage.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +21,13 @@ enum Mode
     negative,
     bypassed
 };
+
+/** Reported as seconds per frame ("8.5n" is 8.5 ns per frame, both channels). */
+void reportPerFrame (benchmark::State& state, int framesPerIteration)
+{
+    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 template <typename Sample>
 void processBlockCost (benchmark::State& state, Mode mode)
@@ -67,9 +77,55 @@ void processBlockCost (benchmark::State& state, Mode mode)
         position = (position + blockSize) % (source.getNumSamples() - blockSize);
     }
 
-    // Reported as seconds per frame ("8.5n" is 8.5 ns per frame, both channels).
-    state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerFrame (state, blockSize);
+}
+constexpr int stageBlockSize = 512;
+
+std::vector<float> stageNoise (int channels)
+{
+    std::vector<float> noise (static_cast<size_t> (channels * stageBlockSize));
+    juce::Random random (7);
+    for (auto& sample : noise)
+        sample = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+    return noise;
+}
+
+/** The saturation stages of both channels, side by side, in single precision. */
+void saturationPairCost (benchmark::State& state)
+{
+    qb4t7::SaturationStage left, right;
+    left.configure (48000.0);
+    right.configure (48000.0);
+    const auto source = stageNoise (2);
+    auto block = source;
+
+    for (auto _ : state)
+    {
+        std::copy (source.begin(), source.end(), block.begin());
+        qb4t7::SaturationStage::processPair (left, right, block.data(), block.data() + stageBlockSize, stageBlockSize);
+        benchmark::DoNotOptimize (block.data());
+    }
+
+    reportPerFrame (state, stageBlockSize);
+}
+
+/** One linked compressor: detector, gain computer and gain smoothing, in single precision. */
+void linkedCompressorCost (benchmark::State& state)
+{
+    qb4t7::CompressorChannel compressor;
+    compressor.configure (qb4t7::deriveSettings (0.3, false, false), 48000.0);
+    auto sideChain = stageNoise (1);
+    for (auto& sample : sideChain)
+        sample = std::abs (sample);
+    std::vector<float> gains (stageBlockSize);
+
+    for (auto _ : state)
+    {
+        compressor.computeGains (sideChain.data(), gains.data(), stageBlockSize);
+        benchmark::DoNotOptimize (gains.data());
+    }
+
+    reportPerFrame (state, stageBlockSize);
 }
 } // namespace
 
@@ -92,6 +148,9 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark ((std::string ("float/") + name).c_str(), processBlockCost<float>, mode);
         benchmark::RegisterBenchmark ((std::string ("double/") + name).c_str(), processBlockCost<double>, mode);
     }
+
+    benchmark::RegisterBenchmark ("stage/saturation, both channels", saturationPairCost);
+    benchmark::RegisterBenchmark ("stage/linked compressor", linkedCompressorCost);
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

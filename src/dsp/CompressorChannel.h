@@ -41,18 +41,31 @@ public:
     template <typename Sample>
     double processSample (double sideChain) noexcept;
 
-    template <typename Sample>
-    void applyToBlock (const Sample* sideChain, Sample* audio, int numSamples) noexcept
+    /** Work the caller wants done alongside the gain computer: called with (start, count)
+        for every sample of the block, in order, each sample before its gain is delivered.
+    */
+    static constexpr auto nothingAlongside = [] (int, int) noexcept {};
+
+    /** Multiplies each audio sample by its gain. Work given as alongside runs interleaved
+        with the gain computer, whose long computations leave the processor room for it.
+    */
+    template <typename Sample, typename Alongside = decltype (nothingAlongside)>
+    void applyToBlock (const Sample* sideChain, Sample* audio, int numSamples, const Alongside& alongside = nothingAlongside) noexcept
     {
-        runBlock (sideChain, numSamples, [audio] (int i, double g)
-                  { audio[i] *= static_cast<Sample> (g); });
+        runBlock (
+            sideChain, numSamples, [audio] (int i, double g)
+            { audio[i] *= static_cast<Sample> (g); },
+            alongside);
     }
 
-    template <typename Sample>
-    void computeGains (const Sample* sideChain, Sample* gainsOut, int numSamples) noexcept
+    /** Writes each sample's gain; alongside as for applyToBlock. */
+    template <typename Sample, typename Alongside = decltype (nothingAlongside)>
+    void computeGains (const Sample* sideChain, Sample* gainsOut, int numSamples, const Alongside& alongside = nothingAlongside) noexcept
     {
-        runBlock (sideChain, numSamples, [gainsOut] (int i, double g)
-                  { gainsOut[i] = static_cast<Sample> (g); });
+        runBlock (
+            sideChain, numSamples, [gainsOut] (int i, double g)
+            { gainsOut[i] = static_cast<Sample> (g); },
+            alongside);
     }
 
     double getMinGain() const noexcept { return minGain; }
@@ -127,8 +140,8 @@ private:
         wait on each other, then the short recurrence of the gain. The arithmetic per sample is
         exactly processSample's; the sink receives each sample's gain.
     */
-    template <typename Sample, typename Sink>
-    void runBlock (const Sample* sideChain, int numSamples, Sink&& sink) noexcept;
+    template <typename Sample, typename Sink, typename Alongside>
+    void runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept;
 
     template <typename Sample>
     static double rounded (double x) noexcept
@@ -224,10 +237,10 @@ double CompressorChannel::envelopeStep (double s, double& meanSquareState, doubl
         v = rounded<Sample> (std::abs (s));
     }
 
-    if (v > envelopeState)
-        envelopeState = v;
-    else
-        envelopeState = v + (envelopeState - v) * envelopeReleaseCoef;
+    // Both outcomes are computed and one is chosen: on noise the attack and the release
+    // alternate unpredictably, and a mispredicted branch costs more than the arithmetic.
+    const auto released = v + (envelopeState - v) * envelopeReleaseCoef;
+    envelopeState = v > envelopeState ? v : released;
 
     return rounded<Sample> (envelopeState);
 }
@@ -310,8 +323,8 @@ double CompressorChannel::processSample (double s) noexcept
     return smooth (over, target, overshootHoldDb, gain, releaseCoef, releaseCoefMs);
 }
 
-template <typename Sample, typename Sink>
-void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink) noexcept
+template <typename Sample, typename Sink, typename Alongside>
+void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept
 {
     constexpr int chunk = 64;
     double levels[chunk];
@@ -332,12 +345,19 @@ void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&
         int pair = 0;
 
         for (; pair + 1 < length; pair += 2)
+        {
+            alongside (start + pair, 2);
+
             if (! gainTargetPair<Sample> (levels + pair, overs + pair, targets + pair))
                 for (const auto k : { pair, pair + 1 })
                     gainTarget<Sample> (levels[k], overs[k], targets[k]);
+        }
 
         if (pair < length)
+        {
+            alongside (start + pair, 1);
             gainTarget<Sample> (levels[pair], overs[pair], targets[pair]);
+        }
 
         for (int i = 0; i < length; ++i)
         {

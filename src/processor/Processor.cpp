@@ -355,7 +355,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
     } while (done < numSamples && numChannels > 0);
 
     if (numChannels > 0)
-        updateMeters (channels.data(), numChannels, numSamples, block.meterType, sideChainPeak, lowestGain);
+        updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain);
 
     recoverFromNonFiniteState();
 }
@@ -398,21 +398,27 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
         }
     }
 
-    // The two channels are independent from here on, so their saturation stages run side by
-    // side; the result is as if each ran alone.
-    if (numChannels == 2)
-        SaturationStage::processPair (*saturationLeft, *saturationRight, channels[0], channels[1], numSamples);
-    else
-        saturationLeft->process (channels[0], numSamples);
+    // The saturation stages run alongside the first compressor's gain computer: the stages'
+    // feedback loops are long chains of dependent steps, and the gain computer's independent
+    // arithmetic fills the time the processor would otherwise spend waiting on them. The two
+    // channels are independent here, so their stages also run side by side; every result is
+    // as if each stage ran alone.
+    const auto saturate = [this, channels, numChannels] (int start, int count) noexcept
+    {
+        if (numChannels == 2)
+            SaturationStage::processPair (*saturationLeft, *saturationRight, channels[0] + start, channels[1] + start, count);
+        else
+            saturationLeft->process (channels[0] + start, count);
+    };
 
     const auto independent = block.dualMono || ! linked;
     const auto* sideChainLeft = scratch.sideChain.getReadPointer (0);
     auto* gains = scratch.gains.getWritePointer (0);
 
     if (! independent)
-        compressorLeft->computeGains (sideChainLeft, gains, numSamples);
+        compressorLeft->computeGains (sideChainLeft, gains, numSamples, saturate);
     else
-        compressorLeft->applyToBlock (sideChainLeft, channels[0], numSamples);
+        compressorLeft->applyToBlock (sideChainLeft, channels[0], numSamples, saturate);
 
     if (independent && numChannels == 2)
         compressorRight->applyToBlock (scratch.sideChain.getReadPointer (1), channels[1], numSamples);
@@ -422,26 +428,48 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
         auto* samples = channels[ch];
         const auto* dry = scratch.dry.getReadPointer (ch);
 
-        if (! independent)
-            FVO::multiply (samples, gains, numSamples);
-
-        // Output gain, jitter and mix in one pass, in that order for every sample. The jitter
-        // draws the processor's generator exactly as nextFloat() would, without a call per sample.
+        // The linked gain, output gain, jitter and mix in one pass, in that order for every
+        // sample. The jitter draws the processor's generator exactly as nextFloat() would,
+        // without a call per sample.
         auto seed = random.getSeed();
 
-        for (int i = 0; i < numSamples; ++i)
+        const auto finishChannel = [&] (auto&& afterSample)
         {
-            auto s = samples[i] * outputGain;
-            s *= static_cast<Sample> (1.0f + nextUniformFloat (seed) * jitterDepth);
-            samples[i] = dry[i] + (s - dry[i]) * mix;
-        }
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto s = independent ? samples[i] : samples[i] * gains[i];
+                s *= outputGain;
+                s *= static_cast<Sample> (1.0f + nextUniformFloat (seed) * jitterDepth);
+                samples[i] = dry[i] + (s - dry[i]) * mix;
+                afterSample (i);
+            }
+        };
+
+        // The output meter follows the last channel's pass, when every channel's sample is
+        // final: its own long recurrence then overlaps with the pass instead of following it.
+        if (ch == numChannels - 1 && block.meterType == 0)
+            finishChannel ([this, channels, numChannels] (int i) noexcept
+                           { meterOut->tick (outputMeterInput (channels, numChannels, i)); });
+        else
+            finishChannel ([] (int) noexcept {});
 
         random.setSeed (seed);
     }
 }
 
 template <typename Sample>
-void Processor::updateMeters (const Sample* const* channels, int numChannels, int numSamples, int meterType, double sideChainPeak, double lowestGain)
+double Processor::outputMeterInput (const Sample* const* channels, int numChannels, int i) noexcept
+{
+    // The needle's input: the left channel's magnitude plus half the right's.
+    auto x = std::abs (static_cast<double> (channels[0][i]));
+
+    if (numChannels > 1)
+        x += 0.5 * std::abs (static_cast<double> (channels[1][i]));
+
+    return x;
+}
+
+void Processor::updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain)
 {
     if (meterType == 1)
     {
@@ -468,21 +496,8 @@ void Processor::updateMeters (const Sample* const* channels, int numChannels, in
     if (numSamples == 0)
         return;
 
-    const auto* left = channels[0];
-    const auto* right = numChannels > 1 && ! isMono ? channels[1] : nullptr;
-    auto level = 0.0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        auto x = std::abs (static_cast<double> (left[i]));
-
-        if (right != nullptr)
-            x += 0.5 * std::abs (static_cast<double> (right[i]));
-
-        level = meterOut->tick (x);
-    }
-
-    const auto value = outMeterScale * level;
+    // The needle's ballistics already ran over the block's final samples (processSlice).
+    const auto value = outMeterScale * meterOut->getLevel();
 
     if (std::isfinite (value))
         meterValues[1].store (value, std::memory_order_relaxed);

@@ -115,8 +115,10 @@ private:
     template <typename Sample>
     void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch);
 
+    void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain);
+
     template <typename Sample>
-    void updateMeters (const Sample* const* channels, int numChannels, int numSamples, int meterType, double sideChainPeak, double lowestGain);
+    static double outputMeterInput (const Sample* const* channels, int numChannels, int i) noexcept;
 
     BlockParameters configureEngine();
     void recoverFromNonFiniteState() noexcept;
