@@ -328,6 +328,11 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
     const auto numChannels = juce::jmin (isMono ? 1 : 2, mainChannels, numBufferChannels);
     const auto linked = numChannels == 2;
 
+    // A buffer with no channels at all has nothing to process, and the engine's state stays
+    // as it was.
+    if (numChannels == 0)
+        return;
+
     std::array<Sample*, 2> channels {};
     for (int ch = 0; ch < numChannels; ++ch)
         channels[static_cast<size_t> (ch)] = buffer.getWritePointer (ch);
@@ -352,10 +357,9 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
 
         lowestGain = juce::jmin (lowestGain, compressorLeft->getMinGain());
         done += length;
-    } while (done < numSamples && numChannels > 0);
+    } while (done < numSamples);
 
-    if (numChannels > 0)
-        updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain);
+    updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain);
 
     recoverFromNonFiniteState();
 }

@@ -257,6 +257,38 @@ namespace
             }
     }
 
+    // A host's fault, but not a reason to crash: a stereo processor handed fewer channels
+    // than its bus processes what it has, and a buffer of no channels changes nothing.
+    TEST (Engine, ABufferWithFewerChannelsThanItsBusIsProcessedAsFarAsItGoes)
+    {
+        for (const int channels : { 0, 1 })
+        {
+            EngineHarness h (2);
+            const auto metersBefore = std::make_pair (h.processor.meterValues[0].load(), h.processor.meterValues[1].load());
+            const auto input = test::noise (channels, 512, 0.9, 21);
+
+            auto audio = input;
+            h.processor.processBlock (audio, h.midi);
+            auto audioDouble = test::convert<double> (input);
+            h.processor.processBlock (audioDouble, h.midi);
+
+            if (channels == 0)
+            {
+                EXPECT_EQ (metersBefore, std::make_pair (h.processor.meterValues[0].load(), h.processor.meterValues[1].load()));
+                continue;
+            }
+
+            // The one channel sounds as a mono track would (up to the jitter's own draws).
+            EngineHarness mono (1);
+            auto expected = input;
+            mono.run (expected, 512);
+
+            EXPECT_TRUE (test::allFinite (audioDouble));
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (audio.getSample (0, i), expected.getSample (0, i), 1.0e-4) << i;
+        }
+    }
+
     TEST (Engine, SilenceAfterSoundDecaysToExactZeroWithoutDenormals)
     {
         EngineHarness h (2);
