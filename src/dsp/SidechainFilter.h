@@ -20,12 +20,43 @@ public:
     template <typename Sample>
     void process (Sample* samples, int numSamples) noexcept
     {
+        if (isPassingThrough())
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = processSample (samples[i]);
+    }
+
+    /** Two filters side by side, sample by sample: the result is the same as running each
+        over its own block, but their four short recurrences overlap in the processor.
+    */
+    template <typename Sample>
+    static void processPair (SidechainFilter& a, SidechainFilter& b, Sample* x, Sample* y, int numSamples) noexcept
+    {
+        if (a.isPassingThrough() && b.isPassingThrough())
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            x[i] = a.processSample (x[i]);
+            y[i] = b.processSample (y[i]);
+        }
+    }
+
+    /** One sample through the enabled sections, rounded to the path's precision after each. */
+    template <typename Sample>
+    Sample processSample (Sample x) noexcept
+    {
         if (highPassEnabled)
-            highPass.process (samples, numSamples);
+            x = static_cast<Sample> (highPass.tickHighPass (static_cast<double> (x)));
 
         if (lowPassEnabled)
-            lowPass.process (samples, numSamples);
+            x = static_cast<Sample> (lowPass.tickLowPass (static_cast<double> (x)));
+
+        return x;
     }
+
+    bool isPassingThrough() const noexcept { return ! highPassEnabled && ! lowPassEnabled; }
 
     void reset() noexcept;
 

@@ -373,19 +373,21 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
     const auto outputGain = static_cast<Sample> (block.outputGain);
     const auto mix = static_cast<Sample> (block.mix);
 
-    SidechainFilter* const filters[] = { sideChainFilterLeft.get(), sideChainFilterRight.get() };
-
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* dry = scratch.dry.getWritePointer (ch);
-        auto* sideChain = scratch.sideChain.getWritePointer (ch);
-
-        FVO::copy (dry, channels[ch], numSamples);
+        FVO::copy (scratch.dry.getWritePointer (ch), channels[ch], numSamples);
         FVO::multiply (channels[ch], inputGain, numSamples);
-        FVO::copy (sideChain, channels[ch], numSamples);
-        filters[ch]->process (sideChain, numSamples);
-        FVO::abs (sideChain, sideChain, numSamples);
+        FVO::copy (scratch.sideChain.getWritePointer (ch), channels[ch], numSamples);
     }
+
+    // The two detectors' filters run side by side, like the saturation stages below.
+    if (numChannels == 2)
+        SidechainFilter::processPair (*sideChainFilterLeft, *sideChainFilterRight, scratch.sideChain.getWritePointer (0), scratch.sideChain.getWritePointer (1), numSamples);
+    else
+        sideChainFilterLeft->process (scratch.sideChain.getWritePointer (0), numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        FVO::abs (scratch.sideChain.getWritePointer (ch), scratch.sideChain.getReadPointer (ch), numSamples);
 
     if (linked)
     {

@@ -137,6 +137,53 @@ namespace
         }
     }
 
+    // The band limit is a high-pass section followed by a low-pass section, each rounded to
+    // the path's precision: run as two whole-block passes, sample by sample, or two filters
+    // side by side, the samples come out bit for bit the same.
+    template <typename Sample>
+    void expectSidechainOrdersAgree (double sampleRate)
+    {
+        const auto input = test::convert<Sample> (test::noise (2, 700, 0.8, 31));
+
+        OnePoleSection highPass, lowPass;
+        highPass.setup (OnePoleSection::Mode::HighPass, SidechainFilter::highPassHz, 0.0, sampleRate);
+        lowPass.setup (OnePoleSection::Mode::LowPass, SidechainFilter::lowPassHz, 0.0, sampleRate);
+        auto sections = input;
+        highPass.process (sections.getWritePointer (0), 700);
+        lowPass.process (sections.getWritePointer (0), 700);
+
+        SidechainFilter single, left, right;
+        for (auto* filter : { &single, &left, &right })
+            filter->configure (true, sampleRate);
+
+        auto alone = input;
+        single.process (alone.getWritePointer (0), 700);
+        auto paired = input;
+        SidechainFilter::processPair (left, right, paired.getWritePointer (0), paired.getWritePointer (1), 700);
+
+        SidechainFilter rightAlone;
+        rightAlone.configure (true, sampleRate);
+        auto second = input;
+        rightAlone.process (second.getWritePointer (1), 700);
+
+        for (int i = 0; i < 700; ++i)
+        {
+            ASSERT_EQ (alone.getSample (0, i), sections.getSample (0, i)) << i;
+            ASSERT_EQ (paired.getSample (0, i), sections.getSample (0, i)) << i;
+            ASSERT_EQ (paired.getSample (1, i), second.getSample (1, i)) << i;
+        }
+    }
+
+    TEST (SidechainFilter, SectionsInTurnSampleBySampleOrSideBySideAgreeBitForBit)
+    {
+        for (const auto rate : { 44100.0, 48000.0, 192000.0 })
+        {
+            SCOPED_TRACE (rate);
+            expectSidechainOrdersAgree<float> (rate);
+            expectSidechainOrdersAgree<double> (rate);
+        }
+    }
+
     TEST (SaturationStage, IsNearlyTransparentAtLowLevels)
     {
         auto lowest = 100.0, highest = -100.0, lowestHz = 0.0, highestHz = 0.0;
