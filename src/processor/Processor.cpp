@@ -87,6 +87,35 @@ namespace
         return juce::jlimit (0.0f, 1.0f, value);
     }
 
+    /** True when every '&' in the text starts one of XML's predefined entity references or a
+        character reference. The framework's reader takes any other name up to the next ';' as
+        an external entity and parses its text as elements when it starts with '<', and in that
+        separate text a cut-off character reference ("&#x" at its end) is read past its end.
+        Without a DTD, which a state block never has, no other reference is valid XML anyway.
+    */
+    bool hasOnlyPredefinedReferences (const juce::String& text)
+    {
+        for (auto at = text.indexOfChar ('&'); at >= 0; at = text.indexOfChar (at + 1, '&'))
+        {
+            const auto end = text.indexOfChar (at, ';');
+
+            if (end < 0)
+                return false;
+
+            const auto name = text.substring (at + 1, end);
+            const auto isHex = name.startsWithIgnoreCase ("#x") && name.length() > 2
+                               && name.substring (2).containsOnly ("0123456789abcdefABCDEF");
+            const auto isDecimal = name.startsWithChar ('#') && name.length() > 1
+                                   && name.substring (1).containsOnly ("0123456789");
+            const auto isPredefined = juce::StringArray { "amp", "quot", "apos", "lt", "gt" }.contains (name, true);
+
+            if (! (isHex || isDecimal || isPredefined))
+                return false;
+        }
+
+        return true;
+    }
+
     /** The XML of a state block framed as copyXmlToBinary frames it. Unlike the framework's
         reader, a document that is cut off or does not parse cleanly counts as corrupt, so
         half a state never loads.
@@ -118,6 +147,9 @@ namespace
         const auto declarationLeads = declaration < 0 || text.substring (0, declaration).trim().isEmpty();
 
         if (text.contains ("<!") || ! declarationLeads || text.indexOf (declaration + 1, "<?") >= 0)
+            return {};
+
+        if (! hasOnlyPredefinedReferences (text))
             return {};
 
         // The document is one root element and nothing after it: text that does not end

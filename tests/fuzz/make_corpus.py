@@ -50,6 +50,7 @@ state = {
     'child-element': block(declaration + '<OstrevaneQB4T7 Input="1.0"><Child/></OstrevaneQB4T7>'),
     'exponent-past-an-int': with_attributes('Input="0.5e4294967296" Output="5e-77777777777"'),
     'entities-and-comments': block(declaration + '<!-- c --><OstrevaneQB4T7 Input="&#48;.5" Mix="&amp;"/>'),
+    'regression-entity-read-as-elements-overruns-the-text': block(declaration + '<OstrevaneQB4T7 Input="1.0">&<X>&#x;</OstrevaneQB4T7>'),
 }
 
 label = {

@@ -144,6 +144,8 @@ namespace
             { "root without attributes", blockWithAttributes ("") },
             { "attribute names in other letter case", blockWithAttributes ("input=\"1.0\" BYPASS=\"1.0\" mix=\"0.0\"") },
             { "unknown attributes", blockWithAttributes ("Gain=\"1.0\" Threshold=\"0.0\"") },
+            { "an entity that is not XML's own", blockWithAttributes ("Input=\"&one;\"") },
+            { "an entity the XML reader would read as elements", blockAround ("<OstrevaneQB4T7 Input=\"1.0\">&<X>&#x;</OstrevaneQB4T7>") },
         };
 
         for (const auto& c : cases)
@@ -189,6 +191,8 @@ namespace
             { "Input=\"0.300e020910010929\"", "Input", "20.0 dB" },
             { "Output=\"5e-77777777777\"", "Output", "-20.0 dB" },
             { "Input=\"0.51234\"", "Input", "0.5 dB" },
+            { "Input=\"&#48;.5\"", "Input", "0.0 dB" },
+            { "Input=\"0&#x2E;75\"", "Input", "10.0 dB" },
             { "Output=\"0.123456\"", "Output", "-15.1 dB" },
             { "Mix=\"0.3751\"", "Mix", "37.5 dB" },
             { "Mix=\"0.5\" Mix=\"0.1\"", "Mix", "50.0 dB" },
