@@ -79,6 +79,7 @@ void processBlockCost (benchmark::State& state, Mode mode)
 
     reportPerFrame (state, blockSize);
 }
+
 constexpr int stageBlockSize = 512;
 
 std::vector<float> stageNoise (int channels)

@@ -87,6 +87,18 @@ namespace
         return juce::jlimit (0.0f, 1.0f, value);
     }
 
+    /** The output needle's input: the left channel's magnitude plus half the right's. */
+    template <typename Sample>
+    double outputMeterInput (const Sample* const* channels, int numChannels, int i) noexcept
+    {
+        auto x = std::abs (static_cast<double> (channels[0][i]));
+
+        if (numChannels > 1)
+            x += 0.5 * std::abs (static_cast<double> (channels[1][i]));
+
+        return x;
+    }
+
     /** True when every '&' in the text starts one of XML's predefined entity references or a
         character reference. The framework's reader takes any other name up to the next ';' as
         an external entity and parses its text as elements when it starts with '<', and in that
@@ -378,8 +390,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
     do
     {
         const auto length = juce::jmin (scratchCapacity, numSamples - done);
-        std::array<Sample*, 2> slice { channels[0] != nullptr ? channels[0] + done : nullptr,
-                                       channels[1] != nullptr ? channels[1] + done : nullptr };
+        std::array<Sample*, 2> slice { channels[0] + done, channels[1] != nullptr ? channels[1] + done : nullptr };
 
         processSlice (slice.data(), numChannels, length, linked, block, scratch);
 
@@ -493,18 +504,6 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
 
         random.setSeed (seed);
     }
-}
-
-template <typename Sample>
-double Processor::outputMeterInput (const Sample* const* channels, int numChannels, int i) noexcept
-{
-    // The needle's input: the left channel's magnitude plus half the right's.
-    auto x = std::abs (static_cast<double> (channels[0][i]));
-
-    if (numChannels > 1)
-        x += 0.5 * std::abs (static_cast<double> (channels[1][i]));
-
-    return x;
 }
 
 void Processor::updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain)

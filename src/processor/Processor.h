@@ -117,9 +117,6 @@ private:
 
     void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain);
 
-    template <typename Sample>
-    static double outputMeterInput (const Sample* const* channels, int numChannels, int i) noexcept;
-
     BlockParameters configureEngine();
     void recoverFromNonFiniteState() noexcept;
     void resizeScratch (int capacity);
