@@ -304,15 +304,39 @@ namespace
             return block;
         }
 
+        /** The blocks the state fuzzer found breaking the framework's XML reader (read past
+            its text, looped for ever), from the fuzz corpus.
+        */
+        static const std::vector<juce::MemoryBlock>& fuzzerRegressions()
+        {
+            static const auto blocks = []
+            {
+                std::vector<juce::MemoryBlock> result;
+                const auto corpus = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state");
+
+                for (const auto& file : corpus.findChildFiles (juce::File::findFiles, false, "regression-*"))
+                {
+                    juce::MemoryBlock block;
+
+                    if (file.loadFileAsData (block))
+                        result.push_back (block);
+                }
+
+                return result;
+            }();
+
+            return blocks;
+        }
+
         /** Blocks that must be refused whole: wrong magic, no length, too short, not XML,
-            another root tag, nothing at all.
+            another root tag, nothing at all, and the ones that once broke the XML reader.
         */
         static juce::MemoryBlock refused (juce::Random& random, const juce::MemoryBlock& validBlock)
         {
             auto block = validBlock;
             auto* bytes = static_cast<juce::uint8*> (block.getData());
 
-            switch (random.nextInt (7))
+            switch (random.nextInt (8))
             {
                 case 0: // wrong magic
                     bytes[random.nextInt (4)] ^= static_cast<juce::uint8> (1 + random.nextInt (255));
@@ -354,6 +378,11 @@ namespace
                     random.fillBitsRandomly (noise.getData(), noise.getSize());
                     static_cast<char*> (noise.getData())[0] = 'X';
                     return noise;
+                }
+                case 6: // a block the state fuzzer found breaking the XML reader
+                {
+                    const auto& found = fuzzerRegressions();
+                    return found.empty() ? juce::MemoryBlock() : found[static_cast<size_t> (random.nextInt (static_cast<int> (found.size())))];
                 }
                 default: // empty
                     return {};
