@@ -33,4 +33,16 @@ void BarSlider_Ostrevane::mouseUp (const juce::MouseEvent& e)
 }
 
 void BarSlider_Ostrevane::mouseMove (const juce::MouseEvent& e) { juce::Slider::mouseMove (e); }
+
+void BarSlider_Ostrevane::setTooltip (const juce::String& newTooltip)
+{
+    juce::Slider::setTooltip (newTooltip);
+
+    // The framework copies the slider's tooltip into the value box only when it makes the
+    // box, and it makes a new one whenever a colour changes; a tooltip set after that would
+    // never reach the box the pointer hovers over. The slider's only label is that box.
+    for (auto* const child : getChildren())
+        if (auto* const box = dynamic_cast<juce::Label*> (child))
+            box->setTooltip (newTooltip);
+}
 } // namespace qb4t7

@@ -18,6 +18,11 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
 
+    /** Also gives the tooltip to the value box, which covers the bar and so is what the
+        pointer rests on.
+    */
+    void setTooltip (const juce::String& newTooltip) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarSlider_Ostrevane)
 };

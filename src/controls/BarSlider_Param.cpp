@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "BarSlider_Param.h"
 
+#include "processor/ParameterText.h"
+
 #include <utility>
 
 namespace qb4t7
@@ -23,11 +25,13 @@ void BarSlider_Param::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isAltDown() || e.getNumberOfClicks() >= 2)
     {
         resetPressHeld = true;
+        holdBackBoxEditing();
         setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
         return;
     }
 
     resetPressHeld = false;
+    releaseBoxEditing();
     BarSlider_Ostrevane::mouseDown (e);
 }
 
@@ -39,10 +43,29 @@ void BarSlider_Param::mouseDrag (const juce::MouseEvent& e)
 
 void BarSlider_Param::mouseUp (const juce::MouseEvent& e)
 {
+    // The box has seen this release already (it hears of every mouse event before the
+    // slider does), so its editing can come back now.
+    releaseBoxEditing();
+
     if (std::exchange (resetPressHeld, false))
         return;
 
     BarSlider_Ostrevane::mouseUp (e);
+}
+
+void BarSlider_Param::holdBackBoxEditing()
+{
+    if (! boxEditingHeldBack && isTextBoxEditable())
+    {
+        boxEditingHeldBack = true;
+        setTextBoxIsEditable (false);
+    }
+}
+
+void BarSlider_Param::releaseBoxEditing()
+{
+    if (std::exchange (boxEditingHeldBack, false))
+        setTextBoxIsEditable (true);
 }
 
 void BarSlider_Param::startedDragging() { parameter.beginChangeGesture(); }
@@ -54,6 +77,11 @@ void BarSlider_Param::valueChanged()
 
     if (value != parameter.get())
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+double BarSlider_Param::getValueFromText (const juce::String& text)
+{
+    return leadingNumber (text.replace (",", "."));
 }
 
 void BarSlider_Param::timerCallback()

@@ -25,16 +25,28 @@ public:
     void stoppedDragging() override;
     void valueChanged() override;
 
+    /** Typed text is read as the knobs' value fields read it: the leading number, with a
+        comma taken for the decimal point; the slider then snaps it to whole units and clamps
+        it into the range, infinities included.
+    */
+    double getValueFromText (const juce::String& text) override;
+
     static constexpr int pollIntervalMs = 100;
 
 private:
     void timerCallback() override;
     void followParameter();
+    void holdBackBoxEditing();
+    void releaseBoxEditing();
 
     juce::AudioParameterFloat& parameter;
 
     // See FilmstripSlider_Param: a resetting press must not drive the stale drag state.
     bool resetPressHeld = false;
+
+    // A resetting press only resets: the value box, which receives the press first, would
+    // open for typing on its release, so its editing is switched off until then.
+    bool boxEditingHeldBack = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarSlider_Param)
 };

@@ -30,6 +30,11 @@ Editor::Editor (Processor& processorToEdit)
     mainComponent = std::make_unique<MainComponent> (processorToEdit);
     addAndMakeVisible (*mainComponent);
 
+    // The panel makes its controls before it joins the editor, so whatever they built from
+    // a look-and-feel (the mix bar's value box) came from the framework's default one.
+    // Joining a parent does not tell them; this does, and they rebuild those parts from ours.
+    mainComponent->sendLookAndFeelChange();
+
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
     setSize (editorWidth, editorHeight);

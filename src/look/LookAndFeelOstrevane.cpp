@@ -254,6 +254,9 @@ juce::Label* LookAndFeelOstrevane::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::TextEditor::backgroundColourId, boxBackground.withAlpha (static_cast<juce::uint8> (bar ? 0xb2 : 0xff)));
     label->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
     label->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
+    // The framework draws selected text black, which on the black highlight would vanish;
+    // selected text takes the colour of the editing background instead, in reverse video.
+    label->setColour (juce::TextEditor::highlightedTextColourId, findColour (juce::Label::backgroundWhenEditingColourId));
     return label;
 }
 } // namespace qb4t7

@@ -166,6 +166,13 @@ namespace
             }
         }
 
+        // The mix bar's value box covers the bar, so the pointer rests on it: it carries the
+        // bar's tooltip, and it is the look-and-feel's box (its highlight is the palette's black).
+        const auto mixBoxes = childrenOfType<juce::Label> (mix());
+        ASSERT_EQ (mixBoxes.size(), 1u);
+        EXPECT_EQ (mixBoxes[0]->getTooltip(), mix().getTooltip());
+        EXPECT_EQ (mixBoxes[0]->findColour (juce::TextEditor::highlightColourId).getARGB(), 0xff000000u);
+
         EXPECT_EQ (knob ("Input").knob->getTooltip(), "input gain in dB");
         EXPECT_EQ (knob ("Output").knob->getTooltip(), "output gain in dB");
         EXPECT_EQ (labels[0]->getText(), "3.5.0");

@@ -225,6 +225,10 @@ namespace
             EXPECT_EQ (box->findColour (juce::Label::backgroundColourId).getARGB(), c.labelBackground);
             EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xffcbc6abu);
             EXPECT_EQ (box->findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff123456).withAlpha (c.editorAlpha));
+            // Selected text is drawn in the editing background's colour on the highlight, so
+            // it stays readable where the framework would draw it black on black.
+            EXPECT_EQ (box->findColour (juce::TextEditor::highlightColourId).getARGB(), 0xff000000u);
+            EXPECT_EQ (box->findColour (juce::TextEditor::highlightedTextColourId).getARGB(), 0xffcecdc9u);
             slider.setLookAndFeel (nullptr);
         }
     }

@@ -1,4 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "TolerantXErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,5 +10,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // Some editor tests put a window on screen (under Xvfb, which runs no window manager).
+    qb4t7::test::installTolerantXErrorHandler();
     return RUN_ALL_TESTS();
 }
