@@ -291,6 +291,49 @@ namespace
         EXPECT_EQ (host.count (Kind::gestureEnd), 1);
     }
 
+    TEST (MixBar, ItsValueBoxCarriesTheTooltipWhicheverIsSetFirst)
+    {
+        // The framework makes a new value box whenever a colour or the look-and-feel changes,
+        // copying the slider's tooltip only then; the box covers the bar, so it must carry the
+        // tooltip however the calls are ordered.
+        enum class Step
+        {
+            tooltip,
+            colour,
+            lookAndFeel
+        };
+
+        const std::vector<Step> orders[] = {
+            { Step::colour, Step::tooltip },
+            { Step::tooltip, Step::colour },
+            { Step::lookAndFeel, Step::tooltip },
+            { Step::tooltip, Step::lookAndFeel, Step::colour },
+        };
+
+        for (size_t i = 0; i < std::size (orders); ++i)
+        {
+            const auto& order = orders[i];
+            Processor processor;
+            LookAndFeelOstrevane lookAndFeel;
+            BarSlider_Param bar (*processor.mixParam);
+
+            for (const auto step : order)
+            {
+                if (step == Step::tooltip)
+                    bar.setTooltip ("how much is processed");
+                else if (step == Step::colour)
+                    bar.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffcbc6ab));
+                else
+                    bar.setLookAndFeel (&lookAndFeel);
+            }
+
+            const auto boxes = childrenOfType<juce::Label> (bar);
+            ASSERT_EQ (boxes.size(), 1u);
+            EXPECT_EQ (boxes[0]->getTooltip(), "how much is processed") << "order " << i;
+            bar.setLookAndFeel (nullptr);
+        }
+    }
+
     TEST_F (EditorTest, TheNeedleFollowsTheReadingOfTheChosenMeterType)
     {
         int repaints = 0;
