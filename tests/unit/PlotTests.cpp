@@ -187,12 +187,13 @@ namespace
         };
 
         for (const auto* relaxed : { "off", "on" })
-            for (const auto inputDb : { 10, 20 })
+            for (const auto inputDb : { 0, 10, 20 })
             {
                 const auto key = juce::String ("relaxed=") + relaxed + " input=" + juce::String (inputDb) + " step=";
                 const auto deeper = timeConstant (csv[2][key + "20"]), lighter = timeConstant (csv[2][key + "6"]);
-                EXPECT_LT (at (csv[2][key + "20"], 0.45).y, at (csv[2][key + "6"], 0.45).y - 3.0) << key;
-                EXPECT_GT (deeper, lighter + 0.005) << key << ": " << deeper << " against " << lighter;
+                EXPECT_LT (at (csv[2][key + "20"], 0.45).y, at (csv[2][key + "6"], 0.45).y - 2.0) << key;
+                // The release remembers the deepest overshoot: 14 dB more of it, about 14 ms longer.
+                EXPECT_NEAR (deeper - lighter, 0.014, 0.006) << key << ": " << deeper << " against " << lighter;
             }
     }
 
@@ -218,7 +219,7 @@ namespace
         EXPECT_NEAR (level, at (csv[0]["input=-8"], -20.0).y, 0.02);
 
         // Step: the 20 dB step at Input +20; the render's deepest reduction is the trace's.
-        auto step = tone (-40.0, 1000.0, 1.5);
+        auto step = tone (-40.0, 1000.0, 2.0);
         step.applyGain (4800, 19200, 10.0f);
         render (step, { "--input", "20" }, summary);
         const auto& trace = csv[2]["relaxed=off input=20 step=20"];

@@ -17,7 +17,7 @@ namespace
     constexpr float stepInputs[] = { 0.0f, 10.0f, 20.0f };
     constexpr double stepSizes[] = { 20.0, 6.0 };
     constexpr double stepQuietDbfs = -40.0;
-    constexpr double stepStart = 0.1, stepEnd = 0.5, stepLength = 1.5;
+    constexpr double stepStart = 0.1, stepEnd = 0.5, stepLength = 2.0;
 
     /** The static measurements: the gain settles in the first 200 ms, the level is read over
         the next 100 ms (a whole number of cycles at 1 kHz).
@@ -218,7 +218,7 @@ Plot ResponseMeasurement::measureStep()
     {
         Plot::Panel panel;
         panel.heading = relaxed ? "Relaxed on" : "Relaxed off";
-        panel.x = { "Time (s)", 0.0, stepLength, 0.1, false };
+        panel.x = { "Time (s)", 0.0, stepLength, 0.2, false };
 
         for (size_t c = 0; c < std::size (stepInputs); ++c)
             for (size_t s = 0; s < std::size (stepSizes); ++s)
