@@ -2,6 +2,7 @@
 #include "CliTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <map>
@@ -55,7 +56,9 @@ namespace
         return audio;
     }
 
-    /** Every plot runs once for the whole suite; each test reads landmarks from the CSVs. */
+    /** Each plot runs once, when a test first needs it (ctest runs every test in a process
+        of its own, so each test asks only for the plots it reads).
+    */
     class Plots : public ::testing::Test
     {
     protected:
@@ -63,31 +66,30 @@ namespace
         {
             folder = juce::File::createTempFile ("qb4t7-plots");
             folder.createDirectory();
-
-            const juce::StringArray runs[] = {
-                { "curves", "--output", "8" },
-                { "curves", "--negative", "--output", "-4" },
-                { "step" },
-                { "deep" },
-            };
-
-            for (int i = 0; i < 4; ++i)
-            {
-                const auto name = "plot" + juce::String (i);
-                auto args = runs[i];
-                args.insert (0, "plot");
-                args.insert (2, folder.getChildFile (name + ".png").getFullPathName());
-                args.addArray ({ "--csv", folder.getChildFile (name + ".csv").getFullPathName() });
-                const auto run = runCli (args);
-                outputs[i] = run.output;
-                exitCodes[i] = run.exitCode;
-                csv[i] = readCsv (folder.getChildFile (name + ".csv"));
-            }
         }
 
         static void TearDownTestSuite() { folder.deleteRecursively(); }
 
-        /** Output level of a render of `audio` with the given options, read over its last 100 ms. */
+        /** Runs qb4t7 plot with these arguments once, checks the picture and returns its CSV. */
+        static const Traces& plot (const juce::StringArray& plotArgs)
+        {
+            const auto name = plotArgs.joinIntoString ("_").retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789_");
+            if (const auto found = plots.find (name); found != plots.end())
+                return found->second;
+
+            const auto png = folder.getChildFile (name + ".png"), csvFile = folder.getChildFile (name + ".csv");
+            juce::StringArray args { "plot", plotArgs[0], png.getFullPathName(), "--csv", csvFile.getFullPathName() };
+            for (int i = 1; i < plotArgs.size(); ++i)
+                args.add (plotArgs[i]);
+
+            const auto run = runCli (args);
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            // Drawn at twice the size, for sharp screens.
+            EXPECT_EQ (juce::ImageFileFormat::loadFrom (png).getWidth(), 1800) << name;
+            return plots[name] = readCsv (csvFile);
+        }
+
+        /** Renders audio through qb4t7 render with the given options; the output and the summary. */
         static juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& audio, const juce::StringArray& options, juce::String& summary)
         {
             const auto in = folder.getChildFile ("in.wav"), out = folder.getChildFile ("out.wav");
@@ -105,60 +107,55 @@ namespace
         }
 
         inline static juce::File folder;
-        inline static Traces csv[4];
-        inline static juce::String outputs[4];
-        inline static int exitCodes[4] {};
+        inline static std::map<juce::String, Traces> plots;
     };
-
-    TEST_F (Plots, EveryPlotWritesAPictureAtTwiceTheSizeAndItsNumbers)
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            EXPECT_EQ (exitCodes[i], 0) << outputs[i];
-            const auto picture = juce::ImageFileFormat::loadFrom (folder.getChildFile ("plot" + juce::String (i) + ".png"));
-            EXPECT_EQ (picture.getWidth(), 1800) << i;
-            EXPECT_FALSE (csv[i].empty()) << i;
-        }
-
-        EXPECT_EQ (csv[0].size(), 6u);
-        EXPECT_EQ (csv[2].size(), 12u);
-        EXPECT_EQ (csv[3].size(), 2u);
-    }
 
     TEST_F (Plots, BelowTheThresholdTheCurvesRunParallelToUnityAtTheirGain)
     {
         // The wet path's gain: the Input, the fixed -1.1 dB, the Output and the fixed +1.5 dB.
         // Input +10 and +20 put the threshold below the plot's range.
-        for (const auto& [run, outputDb] : { std::pair (0, 8.0), std::pair (1, -4.0) })
+        for (const auto& [args, outputDb] : { std::pair (juce::StringArray { "curves" }, 8.0),
+                                              std::pair (juce::StringArray { "curves", "--negative", "--output", "-4" }, -4.0) })
             for (const auto inputDb : { -20, -10, -8, 0 })
             {
-                const auto& rows = csv[run]["input=" + juce::String (inputDb)];
+                auto traces = plot (args);
+                ASSERT_EQ (traces.size(), 6u);
+                const auto& rows = traces["input=" + juce::String (inputDb)];
                 ASSERT_EQ (rows.size(), 67u);
                 const auto expected = inputDb - 1.1 + outputDb + 1.5;
                 for (const auto level : { -60.0, -56.0, -52.0 })
-                    EXPECT_NEAR (at (rows, level).y - level, expected, 0.1) << run << " " << inputDb << " at " << level;
+                    EXPECT_NEAR (at (rows, level).y - level, expected, 0.1) << args.joinIntoString (" ") << ", Input " << inputDb << " at " << level;
             }
     }
 
     TEST_F (Plots, AboveTheThresholdTheSlopeFallsAsInputRises)
     {
+        auto curves = plot ({ "curves" });
         double previous = 2.0;
         for (const auto inputDb : { -20, -10, -8, 0, 10, 20 })
         {
-            const auto& rows = csv[0]["input=" + juce::String (inputDb)];
+            const auto& rows = curves["input=" + juce::String (inputDb)];
             const auto slope = (at (rows, -16.0).y - at (rows, -36.0).y) / 20.0;
             EXPECT_LT (slope, previous - 0.005) << inputDb;
             previous = slope;
         }
-        EXPECT_NEAR ((at (csv[0]["input=-20"], -16.0).y - at (csv[0]["input=-20"], -36.0).y) / 20.0, 1.0, 0.01);
+        EXPECT_NEAR ((at (curves["input=-20"], -16.0).y - at (curves["input=-20"], -36.0).y) / 20.0, 1.0, 0.01);
         EXPECT_LT (previous, 0.6);
+
+        // The same point from a render: a 1 kHz sine at -20 dBFS through the default settings.
+        juce::String summary;
+        const auto rendered = render (tone (-20.0, 1000.0, 0.3), {}, summary);
+        ASSERT_EQ (rendered.getNumSamples(), 14400) << summary;
+        const auto level = toDb (rendered.getRMSLevel (0, 9600, 4800) * std::sqrt (2.0));
+        EXPECT_NEAR (level, at (curves["input=-8"], -20.0).y, 0.02);
     }
 
     TEST_F (Plots, WithNegativeTheOutputFallsAsTheInputRisesPastTheThreshold)
     {
+        auto curves = plot ({ "curves", "--negative", "--output", "-4" });
         for (const auto inputDb : { 0, 10, 20 })
         {
-            const auto& rows = csv[1]["input=" + juce::String (inputDb)];
+            const auto& rows = curves["input=" + juce::String (inputDb)];
             const auto loudest = std::max_element (rows.begin(), rows.end(), [] (const Row& a, const Row& b)
                                                    { return a.y < b.y; });
             EXPECT_LT (loudest->x, -12.0) << inputDb;
@@ -186,52 +183,48 @@ namespace
             return (to - from) / std::log (4.0);
         };
 
+        auto step = plot ({ "step" });
+        ASSERT_EQ (step.size(), 12u);
         for (const auto* relaxed : { "off", "on" })
             for (const auto inputDb : { 0, 10, 20 })
             {
                 const auto key = juce::String ("relaxed=") + relaxed + " input=" + juce::String (inputDb) + " step=";
-                const auto deeper = timeConstant (csv[2][key + "20"]), lighter = timeConstant (csv[2][key + "6"]);
-                EXPECT_LT (at (csv[2][key + "20"], 0.45).y, at (csv[2][key + "6"], 0.45).y - 2.0) << key;
+                const auto deeper = timeConstant (step[key + "20"]), lighter = timeConstant (step[key + "6"]);
+                EXPECT_LT (at (step[key + "20"], 0.45).y, at (step[key + "6"], 0.45).y - 2.0) << key;
                 // The release remembers the deepest overshoot: 14 dB more of it, about 14 ms longer.
                 EXPECT_NEAR (deeper - lighter, 0.014, 0.006) << key << ": " << deeper << " against " << lighter;
             }
+
+        // The render of the 20 dB step at Input +20 reaches the trace's deepest reduction.
+        auto tone20 = tone (-40.0, 1000.0, 2.0);
+        tone20.applyGain (4800, 19200, 10.0f);
+        juce::String summary;
+        render (tone20, { "--input", "20" }, summary);
+        const auto& trace = step["relaxed=off input=20 step=20"];
+        const auto deepest = std::min_element (trace.begin(), trace.end(), [] (const Row& a, const Row& b)
+                                               { return a.y < b.y; })
+                                 ->y;
+        EXPECT_NEAR (-deepestFromSummary (summary), deepest, 0.01) << summary;
     }
 
     TEST_F (Plots, DeepReducesLessAtTheEndsOfTheBand)
     {
-        const auto& on = csv[3]["deep=on"];
-        const auto& off = csv[3]["deep=off"];
+        auto deep = plot ({ "deep" });
+        const auto& on = deep["deep=on"];
+        const auto& off = deep["deep=off"];
         ASSERT_FALSE (on.empty());
         EXPECT_LT (at (on, 1000.0).y, -6.0);
         EXPECT_GT (at (on, 50.0).y, at (on, 1000.0).y + 3.0);
         EXPECT_GT (at (on, 10000.0).y, at (on, 1000.0).y + 3.0);
         EXPECT_NEAR (at (off, 50.0).y, at (off, 1000.0).y, 3.0);
-    }
 
-    TEST_F (Plots, EachPlotAgreesWithARenderOfTheSameSignal)
-    {
+        // The render of a steady sine near 50 Hz at -20 dBFS, Input +10, Deep on, reaches the
+        // deepest reduction the plot measured there.
+        const auto& low = at (on, 50.0);
         juce::String summary;
-
-        // Curves: a 1 kHz sine at -20 dBFS through the default settings.
-        const auto curve = render (tone (-20.0, 1000.0, 0.3), {}, summary);
-        ASSERT_EQ (curve.getNumSamples(), 14400) << summary;
-        const auto level = toDb (curve.getRMSLevel (0, 9600, 4800) * std::sqrt (2.0));
-        EXPECT_NEAR (level, at (csv[0]["input=-8"], -20.0).y, 0.02);
-
-        // Step: the 20 dB step at Input +20; the render's deepest reduction is the trace's.
-        auto step = tone (-40.0, 1000.0, 2.0);
-        step.applyGain (4800, 19200, 10.0f);
-        render (step, { "--input", "20" }, summary);
-        const auto& trace = csv[2]["relaxed=off input=20 step=20"];
-        const auto deepest = std::min_element (trace.begin(), trace.end(), [] (const Row& a, const Row& b)
-                                               { return a.y < b.y; })
-                                 ->y;
-        EXPECT_NEAR (-deepestFromSummary (summary), deepest, 0.01) << summary;
-
-        // Deep: a steady sine near 50 Hz at -20 dBFS, Input +10, Deep on.
-        const auto& low = at (csv[3]["deep=on"], 50.0);
         render (tone (-20.0, low.x, 0.4), { "--input", "10", "--deep" }, summary);
         EXPECT_NEAR (-deepestFromSummary (summary), low.extra, 0.02) << summary;
     }
+
 } // namespace
 } // namespace qb4t7
