@@ -3,6 +3,7 @@
 #include "EngineHarness.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace qb4t7
 {
@@ -113,6 +114,16 @@ namespace
 
         for (const auto* name : { "out.wav", "s.png", "a", "demo", "p.png" })
             EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    }
+
+    TEST_F (CommandLine, SnapshotTakesTheSharedOptionsAndItsScale)
+    {
+        const auto png = folder.getChildFile ("editor.png");
+        const auto run = runCli ({ "snapshot", png.getFullPathName(), "--scale", "2", "--input", "3", "--relaxed", "--precision", "double" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto picture = juce::ImageFileFormat::loadFrom (png);
+        EXPECT_EQ (picture.getWidth(), 792);
+        EXPECT_EQ (picture.getHeight(), 956);
     }
 
     TEST_F (CommandLine, NeverOverwritesTheInput)
