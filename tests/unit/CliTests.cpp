@@ -1,52 +1,17 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "CliTestSupport.h"
 #include "EngineHarness.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace qb4t7
 {
 namespace
 {
-    struct Run
-    {
-        int exitCode = -1;
-        juce::String output;
-    };
-
-    Run runCli (const juce::StringArray& args)
-    {
-        juce::StringArray command { QB4T7_CLI_PATH };
-        command.addArray (args);
-        juce::ChildProcess process;
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return {};
-        Run run;
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        run.exitCode = static_cast<int> (process.getExitCode());
-        return run;
-    }
-
-    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-    {
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 24, {}, 0));
-        return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-
-    juce::AudioBuffer<float> readAudio (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
+    using test::readAudio;
+    using test::runCli;
+    using test::writeWav;
 
     class CommandLine : public ::testing::Test
     {
@@ -96,6 +61,7 @@ namespace
         const auto inPath = input.getFullPathName();
         const auto quad = folder.getChildFile ("quad.wav");
         ASSERT_TRUE (writeWav (quad, test::noise (4, 100, 0.1), 48000.0));
+        const auto png = folder.getChildFile ("p.png").getFullPathName();
         const auto text = folder.getChildFile ("notes.wav");
         ASSERT_TRUE (text.replaceWithText ("not audio"));
 
@@ -113,6 +79,27 @@ namespace
             { "render", inPath, folder.getChildFile ("no/such/folder/out.wav").getFullPathName() },
             { "render", inPath, folder.getChildFile ("out.mp3").getFullPathName() },
             { "state", "extra" },
+            { "state", "--input", "50" },
+            { "demo", folder.getChildFile ("a").getFullPathName(), "b" },
+            { "demo", folder.getChildFile ("demo").getFullPathName(), "--mix", "101" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--input", "50" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--frob" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale", "3" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale" },
+            { "snapshot", folder.getChildFile ("s.jpg").getFullPathName() },
+            { "snapshot" },
+            { "plot" },
+            { "plot", "frob", png },
+            { "plot", "curves" },
+            { "plot", "curves", folder.getChildFile ("p.jpg").getFullPathName() },
+            { "plot", "curves", png, "--input", "3" },
+            { "plot", "curves", png, "--block", "64" },
+            { "plot", "curves", png, "--csv" },
+            { "plot", "curves", png, "--csv", png },
+            { "plot", "curves", folder.getChildFile ("no/such/folder/p.png").getFullPathName() },
+            { "plot", "step", png, "--relaxed" },
+            { "plot", "deep", png, "--deep" },
+            { "plot", "deep", png, "--input", "50" },
             { "params", "--input", "3" },
             { "frobnicate" },
         };
@@ -125,7 +112,18 @@ namespace
             EXPECT_EQ (run.output.trimEnd().indexOfChar ('\n'), -1) << run.output;
         }
 
-        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        for (const auto* name : { "out.wav", "s.png", "a", "demo", "p.png" })
+            EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    }
+
+    TEST_F (CommandLine, SnapshotTakesTheSharedOptionsAndItsScale)
+    {
+        const auto png = folder.getChildFile ("editor.png");
+        const auto run = runCli ({ "snapshot", png.getFullPathName(), "--scale", "2", "--input", "3", "--relaxed", "--precision", "double" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto picture = juce::ImageFileFormat::loadFrom (png);
+        EXPECT_EQ (picture.getWidth(), 792);
+        EXPECT_EQ (picture.getHeight(), 956);
     }
 
     TEST_F (CommandLine, NeverOverwritesTheInput)

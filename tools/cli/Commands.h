@@ -18,6 +18,9 @@ int runDemo (const juce::StringArray& args);
 int runState (const juce::StringArray& args);
 int runParams (const juce::StringArray& args);
 
+/** qb4t7 plot curves|step|deep OUT.png [--csv FILE] [options]: measured response plots. */
+int runPlot (const juce::StringArray& args);
+
 /** Prints "qb4t7: <message>" on stderr and returns badArguments. */
 int usageError (const juce::String& message);
 } // namespace qb4t7::cli

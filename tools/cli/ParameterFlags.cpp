@@ -26,6 +26,18 @@ namespace
     }
 } // namespace
 
+ParameterFlags::ParameterFlags (juce::StringArray commandValueFlags)
+    : commandFlags (std::move (commandValueFlags))
+{
+}
+
+std::optional<juce::String> ParameterFlags::getCommandValue (const juce::String& flag) const
+{
+    if (! commandValues.containsKey (flag))
+        return std::nullopt;
+    return commandValues[flag];
+}
+
 juce::String ParameterFlags::parse (const juce::StringArray& args, juce::StringArray& positional)
 {
     for (int i = 0; i < args.size(); ++i)
@@ -55,7 +67,15 @@ juce::String ParameterFlags::parse (const juce::StringArray& args, juce::StringA
 
         juce::String error;
 
-        if (flag == "--input")
+        if (commandFlags.contains (flag))
+        {
+            const auto word = takeValue();
+            if (word)
+                commandValues.set (flag, *word);
+            else
+                error = flag + " needs a value";
+        }
+        else if (flag == "--input")
             error = takeRanged (inputDb, -20.0, 20.0);
         else if (flag == "--output")
             error = takeRanged (outputDb, -20.0, 20.0);
@@ -105,6 +125,8 @@ juce::String ParameterFlags::parse (const juce::StringArray& args, juce::StringA
 
         if (error.isNotEmpty())
             return error;
+        if (flag.startsWith ("--"))
+            given.addIfNotAlreadyThere (flag);
     }
 
     return {};

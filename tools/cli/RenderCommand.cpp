@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Commands.h"
+#include "Progress.h"
 #include "RenderSession.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 namespace qb4t7::cli
 {
@@ -41,38 +41,6 @@ namespace
             return true;
         return a == b;
     }
-
-    class Progress
-    {
-    public:
-        explicit Progress (juce::int64 totalToUse) : total (totalToUse), visible (isatty (STDERR_FILENO) != 0) {}
-
-        void show (juce::int64 done)
-        {
-            if (! visible || total <= 0)
-                return;
-
-            const auto percent = static_cast<int> ((done * 100) / total);
-            if (percent == lastPercent)
-                return;
-
-            lastPercent = percent;
-            const auto filled = percent / 4;
-            std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#')
-                      << std::string (static_cast<size_t> (25 - filled), ' ') << "] " << percent << "%" << std::flush;
-        }
-
-        void finish()
-        {
-            if (visible && lastPercent >= 0)
-                std::cerr << "\r" << std::string (40, ' ') << "\r" << std::flush;
-        }
-
-    private:
-        const juce::int64 total;
-        const bool visible;
-        int lastPercent = -1;
-    };
 
     /** Writes a buffer to a file through a temporary, so a failed write leaves no half file. */
     bool writeFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)

@@ -18,7 +18,9 @@ void printUsage()
                  "  qb4t7 state [options]           print the saved-state block for these settings\n"
                  "  qb4t7 params                    list the parameters\n"
                  "  qb4t7 snapshot OUT.png [--scale 1|2] [options]\n"
-                 "                                  render the editor off-screen to a PNG\n\n"
+                 "                                  render the editor off-screen to a PNG\n"
+                 "  qb4t7 plot curves|step|deep OUT.png [--csv FILE] [options]\n"
+                 "                                  measure how it responds and draw it\n\n"
                  "options:\n"
               << qb4t7::cli::ParameterFlags::describe();
 }
@@ -49,6 +51,8 @@ int main (int argc, char* argv[])
         return qb4t7::cli::runState (args);
     if (command == "params")
         return qb4t7::cli::runParams (args);
+    if (command == "plot")
+        return qb4t7::cli::runPlot (args);
     if (command == "snapshot")
         return qb4t7::runSnapshotCommand (args);
 
