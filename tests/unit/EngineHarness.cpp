@@ -40,13 +40,16 @@ void EngineHarness::set (juce::AudioParameterBool& param, bool on)
 namespace
 {
     template <typename Sample>
-    void runInBlocks (Processor& processor, juce::MidiBuffer& midi, juce::AudioBuffer<Sample>& audio, int blockSize)
+    void runInBlocks (Processor& processor, juce::MidiBuffer& midi, juce::AudioBuffer<Sample>& audio, int blockSize, const std::function<void (int, int)>& afterBlock = {})
     {
         for (int start = 0; start < audio.getNumSamples(); start += blockSize)
         {
             const auto length = std::min (blockSize, audio.getNumSamples() - start);
             juce::AudioBuffer<Sample> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
             processor.processBlock (view, midi);
+
+            if (afterBlock)
+                afterBlock (start, length);
         }
     }
 } // namespace
@@ -59,6 +62,11 @@ void EngineHarness::run (juce::AudioBuffer<float>& audio, int blockSize)
 void EngineHarness::run (juce::AudioBuffer<double>& audio, int blockSize)
 {
     runInBlocks (processor, midi, audio, blockSize);
+}
+
+void EngineHarness::run (juce::AudioBuffer<float>& audio, int blockSize, const std::function<void (int, int)>& afterBlock)
+{
+    runInBlocks (processor, midi, audio, blockSize, afterBlock);
 }
 
 juce::AudioBuffer<float> sine (int numChannels, int numSamples, double frequency, double amplitude, double sampleRate, double phaseStepPerChannel)

@@ -25,6 +25,9 @@ public:
     void run (juce::AudioBuffer<float>& audio, int blockSize);
     void run (juce::AudioBuffer<double>& audio, int blockSize);
 
+    /** As run, calling afterBlock (start, length) once each block has been processed. */
+    void run (juce::AudioBuffer<float>& audio, int blockSize, const std::function<void (int, int)>& afterBlock);
+
     Processor processor;
     juce::MidiBuffer midi;
 };

@@ -36,13 +36,18 @@ namespace
     TEST (Engine, DefaultsDriveDownAndMakeUpByTheKnownTrims)
     {
         // Input -8 dB with the fixed -1.1 dB, Output +8 dB with the fixed +1.5 dB: a quiet tone
-        // (no compression at this level) leaves +0.4 dB louder, give or take the stage's colour.
+        // (no compression at this level) leaves +0.4 dB louder, plus the stage's small-signal
+        // gain at 1 kHz (+0.0148 dB) and the jitter's mean (+0.0008 dB). Measured by RMS over
+        // 500 whole periods, so that neither the sampled peaks nor the jitter's draws count.
         EngineHarness h (1);
-        auto audio = test::sine (1, 48000, 1000.0, 1.0e-4, 48000.0);
-        const auto in = test::peak (audio, 0, 24000);
+        const auto input = test::sine (1, 48000, 1000.0, 1.0e-4, 48000.0);
+        auto audio = input;
         h.run (audio, 512);
-        const auto out = test::peak (audio, 0, 24000);
-        EXPECT_NEAR (20.0 * std::log10 (out / in), 0.4, 0.1);
+        const auto gainDb = 20.0 * std::log10 (audio.getRMSLevel (0, 24000, 24000) / input.getRMSLevel (0, 24000, 24000));
+
+        // Rounding leaves well under 0.001 dB; a trim off by 0.01 dB, a tenth of what a
+        // listener might just hear, already fails.
+        EXPECT_NEAR (gainDb, 0.4 + 0.0148 + 0.0008, 0.005);
     }
 
     TEST (Engine, BypassPassesInputAndFreezesEverything)
@@ -139,7 +144,9 @@ namespace
         auto tone = test::sine (2, 96000, 1000.0, 0.5, 48000.0);
         h.run (tone, 512);
         const auto gain = h.processor.compressorLeft->getMinGain();
-        EXPECT_NEAR (h.processor.meterValues[0].load(), 0.635 * gain, 0.01);
+        // Every block of the steady tone has the same lowest gain, so the settled needle is
+        // 0.635 times it to the meter's own precision.
+        EXPECT_NEAR (h.processor.meterValues[0].load(), 0.635 * gain, 1.0e-6);
         EXPECT_LT (gain, 0.9);
 
         // Silence puts it back at rest at once.
@@ -159,9 +166,15 @@ namespace
             return h.processor.meterValues[1].load();
         };
 
-        EXPECT_NEAR (reading (1, 0.1), 3.38 * 0.1, 0.005);
-        EXPECT_NEAR (reading (1, 0.188), 0.635, 0.005);
-        EXPECT_NEAR (reading (2, 0.1) / reading (1, 0.1), 1.5, 1.0e-3);
+        // The needle settles on 10^(14.5/20) times the mean rectified output: 3.38 A for a sine
+        // of peak A, a little less for the 48 samples of a 1 kHz period at 48 kHz, whose mean
+        // magnitude is cot(pi/48)/24 = 0.63571 rather than 2/pi = 0.63662. The 5 Hz low-pass
+        // leaves no ripple worth counting, so the reading is exact to the meter's precision.
+        const auto sampledMean = 1.0 / (24.0 * std::tan (3.141592653589793 / 48.0));
+        EXPECT_NEAR (reading (1, 0.1), 5.308844442309884 * sampledMean * 0.1, 1.0e-6);
+        EXPECT_NEAR (reading (1, 0.188), 5.308844442309884 * sampledMean * 0.188, 1.0e-6);
+        EXPECT_NEAR (reading (1, 0.188), 0.635, 0.001);
+        EXPECT_NEAR (reading (2, 0.1) / reading (1, 0.1), 1.5, 1.0e-6);
     }
 
     TEST (Engine, TheUnselectedMeterHoldsAndAZeroLengthBlockRestsTheGrNeedle)

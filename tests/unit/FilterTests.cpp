@@ -218,8 +218,10 @@ namespace
         };
 
         // The peaks of a low tone at full scale come out 0.17 dB down; at five times full
-        // scale, 3 dB down. The emphasis shelves and the feedback path add a little colour.
-        const Case cases[] = { { 0.01, 0.0, 0.05 }, { 1.0, -0.17, 0.1 }, { 5.0, -3.0, 0.3 } };
+        // scale, 3 dB down. The emphasis shelves and the feedback path move the peaks from the
+        // clipper's own curve by 0.014, 0.008 and 0.046 dB: each tolerance holds that and no
+        // more, well inside the 0.1 dB a listener might hear.
+        const Case cases[] = { { 0.01, 0.0, 0.02 }, { 1.0, -0.17, 0.02 }, { 5.0, -3.0, 0.06 } };
 
         for (const auto& c : cases)
         {

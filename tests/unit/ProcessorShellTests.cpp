@@ -76,6 +76,16 @@ namespace
             { "five channels", juce::AudioChannelSet::create5point0(), juce::AudioChannelSet::create5point0(), false },
             { "quadraphonic", juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), false },
             { "stereo to disabled", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled(), false },
+            { "mono to disabled", juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled(), false },
+            { "disabled to disabled", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false },
+
+            // One or two channels that are not mono or stereo: the layout counts, not the count.
+            { "one discrete channel each way", juce::AudioChannelSet::discreteChannels (1), juce::AudioChannelSet::discreteChannels (1), false },
+            { "two discrete channels each way", juce::AudioChannelSet::discreteChannels (2), juce::AudioChannelSet::discreteChannels (2), false },
+            { "one discrete channel to mono", juce::AudioChannelSet::discreteChannels (1), juce::AudioChannelSet::mono(), false },
+            { "mono to one discrete channel", juce::AudioChannelSet::mono(), juce::AudioChannelSet::discreteChannels (1), false },
+            { "two discrete channels to stereo", juce::AudioChannelSet::discreteChannels (2), juce::AudioChannelSet::stereo(), false },
+            { "stereo to two discrete channels", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::discreteChannels (2), false },
         };
 
         Processor processor;
