@@ -320,6 +320,27 @@ float Processor::nextUniformFloat (juce::int64& seed) noexcept
     return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
 }
 
+juce::int64 Processor::skipAhead (juce::int64 seed, int steps) noexcept
+{
+    // n steps of s -> a s + c (mod 2^48) are one step of s -> A s + C, found by squaring.
+    constexpr juce::uint64 mask = 0xffffffffffffULL;
+    juce::uint64 multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
+
+    for (auto n = static_cast<juce::uint64> (juce::jmax (0, steps)); n != 0; n >>= 1)
+    {
+        if ((n & 1) != 0)
+        {
+            totalMultiplier = (totalMultiplier * multiplier) & mask;
+            totalIncrement = (totalIncrement * multiplier + increment) & mask;
+        }
+
+        increment = ((multiplier + 1) * increment) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+
+    return static_cast<juce::int64> ((totalMultiplier * static_cast<juce::uint64> (seed) + totalIncrement) & mask);
+}
+
 Processor::BlockParameters Processor::configureEngine()
 {
     const auto relaxed = relaxedParam->get();
@@ -385,6 +406,10 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
     auto lowestGain = 1.0;
     int done = 0;
 
+    // The jitter draws the generator for the whole of channel 0, then for channel 1; the
+    // right channel's draws start from a copy of the generator skipped ahead by one block.
+    std::array<juce::int64, 2> jitterSeeds { random.getSeed(), skipAhead (random.getSeed(), numSamples) };
+
     // Blocks longer than the scratch space run in slices; a block of zero samples still
     // runs once, so the running compressors report no gain reduction for it.
     do
@@ -392,7 +417,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         const auto length = juce::jmin (scratchCapacity, numSamples - done);
         std::array<Sample*, 2> slice { channels[0] + done, channels[1] != nullptr ? channels[1] + done : nullptr };
 
-        processSlice (slice.data(), numChannels, length, linked, block, scratch);
+        processSlice (slice.data(), numChannels, length, linked, block, scratch, jitterSeeds);
 
         const auto* sideChain = scratch.sideChain.getReadPointer (0);
         for (int i = 0; i < length; ++i)
@@ -402,13 +427,14 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         done += length;
     } while (done < numSamples);
 
+    random.setSeed (jitterSeeds[static_cast<size_t> (numChannels - 1)]);
     updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain);
 
     recoverFromNonFiniteState();
 }
 
 template <typename Sample>
-void Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch)
+void Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds)
 {
     using FVO = juce::FloatVectorOperations;
 
@@ -480,7 +506,7 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
         // The linked gain, output gain, jitter and mix in one pass, in that order for every
         // sample. The jitter draws the processor's generator exactly as nextFloat() would,
         // without a call per sample.
-        auto seed = random.getSeed();
+        auto seed = jitterSeeds[static_cast<size_t> (ch)];
 
         const auto finishChannel = [&] (auto&& afterSample)
         {
@@ -502,7 +528,7 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
         else
             finishChannel ([] (int) noexcept {});
 
-        random.setSeed (seed);
+        jitterSeeds[static_cast<size_t> (ch)] = seed;
     }
 }
 

@@ -56,6 +56,9 @@ public:
     */
     static float nextUniformFloat (juce::int64& seed) noexcept;
 
+    /** The seed after the given number of nextUniformFloat draws, without drawing them. */
+    static juce::int64 skipAhead (juce::int64 seed, int steps) noexcept;
+
     /** The longest slice processed in one go; longer host blocks are processed in slices. */
     int getScratchCapacity() const noexcept { return scratchCapacity; }
 
@@ -113,7 +116,7 @@ private:
     void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
 
     template <typename Sample>
-    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch);
+    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
 
     void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain);
 
