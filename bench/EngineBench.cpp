@@ -128,7 +128,7 @@ void saturationPairCost (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (source.begin(), source.end(), block.begin());
-        qb4t7::SaturationStage::processPair (left, right, block.data(), block.data() + stageBlockSize, stageBlockSize);
+        qb4t7::SaturationStage::processPair (left, &right, block.data(), block.data() + stageBlockSize, stageBlockSize);
         benchmark::DoNotOptimize (block.data());
     }
 

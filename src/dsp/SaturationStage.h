@@ -2,6 +2,7 @@
 #pragma once
 
 #include "OnePoleSection.h"
+#include "StereoLanes.h"
 
 #include <cmath>
 #include <type_traits>
@@ -32,17 +33,13 @@ public:
             samples[i] = processSample (samples[i]);
     }
 
-    /** Two stages side by side, sample by sample: the result is the same as running each
-        over its own block, but the two long dependency chains overlap in the processor.
+    /** Two stages side by side, the left and right channel in the lanes of one register
+        (right may be null: a mono block, whose second lane idles). See processLanes.
     */
     template <typename Sample>
-    static void processPair (SaturationStage& a, SaturationStage& b, Sample* x, Sample* y, int numSamples) noexcept
+    static void processPair (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            x[i] = a.processSample (x[i]);
-            y[i] = b.processSample (y[i]);
-        }
+        processLanes (left, right, x, y, numSamples);
     }
 
     template <typename Sample>
@@ -64,6 +61,24 @@ public:
 
     void reset() noexcept;
 
+private:
+    /** The stage's arithmetic for both channels at once, scheduled around its feedback loop.
+
+        Literally, each sample's feedback product waits for the previous output, which is the
+        end of one long chain: product, clipper, 500 Hz low-pass, subtraction, de-emphasis
+        shelf, DC blocker. The three linear sections after the clipper fold into
+        w = kP * p + M, with p the clipped product scaled by 0.2 and M made of the clipped
+        main signal and the section states before the sample, neither of which waits on p.
+        The loop's chain is then product, clipper, one multiply-add: the folded w feeds the
+        next sample's product, and the sections' states and the output follow the literal
+        ticks beside it. The clipper's arithmetic is the literal one (exact square root and
+        division, rounded where the path rounds), so only the feedback value differs from the
+        literal one, by the rounding of the folded sum (a few units in the last place).
+    */
+    template <typename Sample>
+    static void processLanes (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept;
+
+public:
     /** True when the feedback and every section state are finite. */
     bool isFinite() const noexcept;
 
@@ -80,4 +95,96 @@ private:
     OnePoleSection deEmphasis;
     OnePoleSection dcBlocker;
 };
+
+template <typename Sample>
+void SaturationStage::processLanes (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept
+{
+    using D = stereo::Lanes<double>;
+    using S = stereo::Lanes<Sample>;
+    auto& r = right != nullptr ? *right : left;
+    const auto both = [&r, &left] (auto member)
+    { return D::of (member (left), member (r)); };
+
+    const auto cPre = both ([] (const SaturationStage& s)
+                            { return s.preEmphasis.getCoefficient(); });
+    const auto gPre = both ([] (const SaturationStage& s)
+                            { return s.preEmphasis.getGain(); });
+    const auto cLow = both ([] (const SaturationStage& s)
+                            { return s.feedbackLowPass.getCoefficient(); });
+    const auto cDe = both ([] (const SaturationStage& s)
+                           { return s.deEmphasis.getCoefficient(); });
+    const auto gDe = both ([] (const SaturationStage& s)
+                           { return s.deEmphasis.getGain(); });
+    const auto cDc = both ([] (const SaturationStage& s)
+                           { return s.dcBlocker.getCoefficient(); });
+
+    // w = (1 - cDc) * (A * (cy - lowPass') - gDe * (1 - cDe) * de - dc) with
+    // lowPass' = (1 - cLow) * lowPass + cLow * p and A = 1 + gDe * (1 - cDe).
+    const auto one = D::both (1.0);
+    const auto a = one + gDe * (one - cDe);
+    const auto kP = D::both (0.0) - (one - cDc) * a * cLow;
+    const auto mCy = (one - cDc) * a;
+    const auto mLow = D::both (0.0) - (one - cDc) * a * (one - cLow);
+    const auto mDe = D::both (0.0) - (one - cDc) * gDe * (one - cDe);
+    const auto mDc = D::both (0.0) - (one - cDc);
+
+    const auto state = [&r, &left, right] (auto member)
+    { return D::of (member (left), right != nullptr ? member (r) : 0.0); };
+    auto pre = state ([] (const SaturationStage& s)
+                      { return s.preEmphasis.getState(); });
+    auto low = state ([] (const SaturationStage& s)
+                      { return s.feedbackLowPass.getState(); });
+    auto de = state ([] (const SaturationStage& s)
+                     { return s.deEmphasis.getState(); });
+    auto dc = state ([] (const SaturationStage& s)
+                     { return s.dcBlocker.getState(); });
+    auto feedback = state ([] (const SaturationStage& s)
+                           { return s.feedback; });
+
+    const auto sampleOne = S::both (Sample (1));
+    const auto fifth = S::both (Sample (0.2));
+    const auto five = S::both (Sample (5));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Off the loop's chain: the pre-emphasis, the main clipper and the folded sum's M.
+        const auto in = D::both (0.2) * stereo::widen (S::of (x[i], right != nullptr ? y[i] : Sample (0)));
+        pre = pre + cPre * (in - pre);
+        const auto emphasised = stereo::narrow<Sample> (in + gPre * (in - pre));
+        const auto cy = stereo::widen (emphasised / sqrt (emphasised * emphasised + sampleOne));
+        const auto m = mCy * cy + (mLow * low + (mDe * de + mDc * dc));
+
+        // The chain: the feedback product, its clipper and the folded sections.
+        const auto t = stereo::narrow<Sample> (feedback) * emphasised;
+        const auto p = stereo::widen (fifth * (t / sqrt (t * t + sampleOne)));
+        feedback = kP * p + m;
+
+        // The literal ticks of the three sections, for their states and the output.
+        low = low + cLow * (p - low);
+        const auto u = cy - low;
+        de = de + cDe * (u - de);
+        const auto v = u + gDe * (u - de);
+        dc = dc + cDc * (v - dc);
+        const auto out = five * stereo::narrow<Sample> (v - dc);
+
+        x[i] = out.left();
+        if (right != nullptr)
+            y[i] = out.right();
+    }
+
+    left.feedback = feedback.left();
+    left.preEmphasis.setState (pre.left());
+    left.feedbackLowPass.setState (low.left());
+    left.deEmphasis.setState (de.left());
+    left.dcBlocker.setState (dc.left());
+
+    if (right != nullptr)
+    {
+        right->feedback = feedback.right();
+        right->preEmphasis.setState (pre.right());
+        right->feedbackLowPass.setState (low.right());
+        right->deEmphasis.setState (de.right());
+        right->dcBlocker.setState (dc.right());
+    }
+}
 } // namespace qb4t7

@@ -481,9 +481,9 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
     const auto saturate = [this, channels, numChannels] (int start, int count) noexcept
     {
         if (numChannels == 2)
-            SaturationStage::processPair (*saturationLeft, *saturationRight, channels[0] + start, channels[1] + start, count);
+            SaturationStage::processPair (*saturationLeft, saturationRight.get(), channels[0] + start, channels[1] + start, count);
         else
-            saturationLeft->process (channels[0] + start, count);
+            SaturationStage::processPair (*saturationLeft, nullptr, channels[0] + start, static_cast<Sample*> (nullptr), count);
     };
 
     const auto independent = block.dualMono || ! linked;
