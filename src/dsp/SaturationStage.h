@@ -37,10 +37,7 @@ public:
         (right may be null: a mono block, whose second lane idles). See processLanes.
     */
     template <typename Sample>
-    static void processPair (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept
-    {
-        processLanes (left, right, x, y, numSamples);
-    }
+    static void processPair (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept;
 
     template <typename Sample>
     Sample processSample (Sample x) noexcept
@@ -61,24 +58,10 @@ public:
 
     void reset() noexcept;
 
-private:
-    /** The stage's arithmetic for both channels at once, scheduled around its feedback loop.
-
-        Literally, each sample's feedback product waits for the previous output, which is the
-        end of one long chain: product, clipper, 500 Hz low-pass, subtraction, de-emphasis
-        shelf, DC blocker. The three linear sections after the clipper fold into
-        w = kP * p + M, with p the clipped product scaled by 0.2 and M made of the clipped
-        main signal and the section states before the sample, neither of which waits on p.
-        The loop's chain is then product, clipper, one multiply-add: the folded w feeds the
-        next sample's product, and the sections' states and the output follow the literal
-        ticks beside it. The clipper's arithmetic is the literal one (exact square root and
-        division, rounded where the path rounds), so only the feedback value differs from the
-        literal one, by the rounding of the folded sum (a few units in the last place).
-    */
+    /** Both channels' stages in registers, stepped by the caller sample by sample. */
     template <typename Sample>
-    static void processLanes (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept;
+    class Lanes;
 
-public:
     /** True when the feedback and every section state are finite. */
     bool isFinite() const noexcept;
 
@@ -96,57 +79,75 @@ private:
     OnePoleSection dcBlocker;
 };
 
+/** Both channels' stages in registers for a run of samples: made from the stages, stepped
+    sample by sample (so that a caller can interleave other work with the long chain), and
+    handing the states back at the end. right may be null (a mono block, whose second lane
+    idles).
+
+    Literally, each sample's feedback product waits for the previous output, which is the end
+    of one long chain: product, clipper, 500 Hz low-pass, subtraction, de-emphasis shelf, DC
+    blocker. The three linear sections after the clipper fold into w = kP * p + M, with p the
+    clipped product scaled by 0.2 and M made of the clipped main signal and the section states
+    before the sample, neither of which waits on p. The loop's chain is then product, clipper,
+    one multiply-add: the folded w feeds the next sample's product, and the sections' states
+    and the output follow the literal ticks beside it. The clipper's arithmetic is the literal
+    one (exact square root and division, rounded where the path rounds), so only the fed-back
+    value differs from the literal one, by the rounding of the folded sum.
+*/
 template <typename Sample>
-void SaturationStage::processLanes (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept
+class SaturationStage::Lanes
 {
-    using D = stereo::Lanes<double>;
-    using S = stereo::Lanes<Sample>;
-    auto& r = right != nullptr ? *right : left;
-    const auto both = [&r, &left] (auto member)
-    { return D::of (member (left), member (r)); };
-
-    const auto cPre = both ([] (const SaturationStage& s)
-                            { return s.preEmphasis.getCoefficient(); });
-    const auto gPre = both ([] (const SaturationStage& s)
-                            { return s.preEmphasis.getGain(); });
-    const auto cLow = both ([] (const SaturationStage& s)
-                            { return s.feedbackLowPass.getCoefficient(); });
-    const auto cDe = both ([] (const SaturationStage& s)
-                           { return s.deEmphasis.getCoefficient(); });
-    const auto gDe = both ([] (const SaturationStage& s)
-                           { return s.deEmphasis.getGain(); });
-    const auto cDc = both ([] (const SaturationStage& s)
-                           { return s.dcBlocker.getCoefficient(); });
-
-    // w = (1 - cDc) * (A * (cy - lowPass') - gDe * (1 - cDe) * de - dc) with
-    // lowPass' = (1 - cLow) * lowPass + cLow * p and A = 1 + gDe * (1 - cDe).
-    const auto one = D::both (1.0);
-    const auto a = one + gDe * (one - cDe);
-    const auto kP = D::both (0.0) - (one - cDc) * a * cLow;
-    const auto mCy = (one - cDc) * a;
-    const auto mLow = D::both (0.0) - (one - cDc) * a * (one - cLow);
-    const auto mDe = D::both (0.0) - (one - cDc) * gDe * (one - cDe);
-    const auto mDc = D::both (0.0) - (one - cDc);
-
-    const auto state = [&r, &left, right] (auto member)
-    { return D::of (member (left), right != nullptr ? member (r) : 0.0); };
-    auto pre = state ([] (const SaturationStage& s)
-                      { return s.preEmphasis.getState(); });
-    auto low = state ([] (const SaturationStage& s)
-                      { return s.feedbackLowPass.getState(); });
-    auto de = state ([] (const SaturationStage& s)
-                     { return s.deEmphasis.getState(); });
-    auto dc = state ([] (const SaturationStage& s)
-                     { return s.dcBlocker.getState(); });
-    auto feedback = state ([] (const SaturationStage& s)
-                           { return s.feedback; });
-
-    const auto sampleOne = S::both (Sample (1));
-    const auto fifth = S::both (Sample (0.2));
-    const auto five = S::both (Sample (5));
-
-    for (int i = 0; i < numSamples; ++i)
+public:
+    Lanes (SaturationStage& leftStage, SaturationStage* rightStage) noexcept
+        : left (leftStage), right (rightStage)
     {
+        auto& r = right != nullptr ? *right : left;
+        const auto both = [&r, this] (auto member)
+        { return D::of (member (left), member (r)); };
+
+        cPre = both ([] (const SaturationStage& s)
+                     { return s.preEmphasis.getCoefficient(); });
+        gPre = both ([] (const SaturationStage& s)
+                     { return s.preEmphasis.getGain(); });
+        cLow = both ([] (const SaturationStage& s)
+                     { return s.feedbackLowPass.getCoefficient(); });
+        cDe = both ([] (const SaturationStage& s)
+                    { return s.deEmphasis.getCoefficient(); });
+        gDe = both ([] (const SaturationStage& s)
+                    { return s.deEmphasis.getGain(); });
+        cDc = both ([] (const SaturationStage& s)
+                    { return s.dcBlocker.getCoefficient(); });
+
+        // w = (1 - cDc) * (A * (cy - lowPass') - gDe * (1 - cDe) * de - dc) with
+        // lowPass' = (1 - cLow) * lowPass + cLow * p and A = 1 + gDe * (1 - cDe).
+        const auto one = D::both (1.0);
+        const auto zero = D::both (0.0);
+        const auto a = one + gDe * (one - cDe);
+        kP = zero - (one - cDc) * a * cLow;
+        mCy = (one - cDc) * a;
+        mLow = zero - (one - cDc) * a * (one - cLow);
+        mDe = zero - (one - cDc) * gDe * (one - cDe);
+        mDc = zero - (one - cDc);
+
+        const auto state = [&r, this] (auto member)
+        { return D::of (member (left), right != nullptr ? member (r) : 0.0); };
+        pre = state ([] (const SaturationStage& s)
+                     { return s.preEmphasis.getState(); });
+        low = state ([] (const SaturationStage& s)
+                     { return s.feedbackLowPass.getState(); });
+        de = state ([] (const SaturationStage& s)
+                    { return s.deEmphasis.getState(); });
+        dc = state ([] (const SaturationStage& s)
+                    { return s.dcBlocker.getState(); });
+        feedback = state ([] (const SaturationStage& s)
+                          { return s.feedback; });
+    }
+
+    /** Sample i of x (and y, in stereo), in place. */
+    void step (Sample* x, Sample* y, int i) noexcept
+    {
+        const auto sampleOne = S::both (Sample (1));
+
         // Off the loop's chain: the pre-emphasis, the main clipper and the folded sum's M.
         const auto in = D::both (0.2) * stereo::widen (S::of (x[i], right != nullptr ? y[i] : Sample (0)));
         pre = pre + cPre * (in - pre);
@@ -156,7 +157,7 @@ void SaturationStage::processLanes (SaturationStage& left, SaturationStage* righ
 
         // The chain: the feedback product, its clipper and the folded sections.
         const auto t = stereo::narrow<Sample> (feedback) * emphasised;
-        const auto p = stereo::widen (fifth * (t / sqrt (t * t + sampleOne)));
+        const auto p = stereo::widen (S::both (Sample (0.2)) * (t / sqrt (t * t + sampleOne)));
         feedback = kP * p + m;
 
         // The literal ticks of the three sections, for their states and the output.
@@ -165,26 +166,49 @@ void SaturationStage::processLanes (SaturationStage& left, SaturationStage* righ
         de = de + cDe * (u - de);
         const auto v = u + gDe * (u - de);
         dc = dc + cDc * (v - dc);
-        const auto out = five * stereo::narrow<Sample> (v - dc);
+        const auto out = S::both (Sample (5)) * stereo::narrow<Sample> (v - dc);
 
         x[i] = out.left();
         if (right != nullptr)
             y[i] = out.right();
     }
 
-    left.feedback = feedback.left();
-    left.preEmphasis.setState (pre.left());
-    left.feedbackLowPass.setState (low.left());
-    left.deEmphasis.setState (de.left());
-    left.dcBlocker.setState (dc.left());
-
-    if (right != nullptr)
+    /** Hands the states back to the stages. */
+    void finish() noexcept
     {
-        right->feedback = feedback.right();
-        right->preEmphasis.setState (pre.right());
-        right->feedbackLowPass.setState (low.right());
-        right->deEmphasis.setState (de.right());
-        right->dcBlocker.setState (dc.right());
+        store (left, feedback.left(), pre.left(), low.left(), de.left(), dc.left());
+
+        if (right != nullptr)
+            store (*right, feedback.right(), pre.right(), low.right(), de.right(), dc.right());
     }
+
+private:
+    using D = stereo::Lanes<double>;
+    using S = stereo::Lanes<Sample>;
+
+    static void store (SaturationStage& stage, double fb, double preState, double lowState, double deState, double dcState) noexcept
+    {
+        stage.feedback = fb;
+        stage.preEmphasis.setState (preState);
+        stage.feedbackLowPass.setState (lowState);
+        stage.deEmphasis.setState (deState);
+        stage.dcBlocker.setState (dcState);
+    }
+
+    SaturationStage& left;
+    SaturationStage* right;
+    D cPre, gPre, cLow, cDe, gDe, cDc, kP, mCy, mLow, mDe, mDc;
+    D pre, low, de, dc, feedback;
+};
+
+template <typename Sample>
+void SaturationStage::processPair (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept
+{
+    Lanes<Sample> lanes (left, right);
+
+    for (int i = 0; i < numSamples; ++i)
+        lanes.step (x, y, i);
+
+    lanes.finish();
 }
 } // namespace qb4t7

@@ -97,4 +97,18 @@ Lanes<double> widen (Lanes<T> x) noexcept
     return { static_cast<double> (x.l), static_cast<double> (x.r) };
 }
 #endif
+
+/** The square root of one double by the instruction alone: std::sqrt keeps a library call
+    beside it for negative arguments (to set errno), which holds its operands in memory.
+    The same IEEE result either way.
+*/
+inline double squareRoot (double x) noexcept
+{
+#if defined(__SSE2__)
+    const auto v = _mm_set_sd (x);
+    return _mm_cvtsd_f64 (_mm_sqrt_sd (v, v));
+#else
+    return std::sqrt (x);
+#endif
+}
 } // namespace qb4t7::stereo

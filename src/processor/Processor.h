@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace qb4t7
 {
@@ -115,10 +116,11 @@ private:
     template <typename Sample>
     void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
 
+    /** One slice of a block; the gain-reduction needle's new value when it was fed here. */
     template <typename Sample>
-    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
+    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
 
-    void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain);
+    void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue);
 
     BlockParameters configureEngine();
     void recoverFromNonFiniteState() noexcept;
