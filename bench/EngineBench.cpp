@@ -5,9 +5,12 @@
 // "stage/" entries time the two long per-sample loops alone, to show where a frame's time goes.
 #include "dsp/CompressorChannel.h"
 #include "dsp/SaturationStage.h"
+#include "dsp/StereoLanes.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace
 {
@@ -27,6 +30,25 @@ void reportPerFrame (benchmark::State& state, int framesPerIteration)
 {
     state.counters["per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * framesPerIteration,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+double floorNanosecondsPerFrame = 0.0;
+
+/** The calling thread's processor time in nanoseconds: the time the benchmark's per_frame
+    figures are based on too, so the ratios hold while other work shares the machine.
+*/
+double threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) * 1.0e9 + static_cast<double> (now.tv_nsec);
+}
+
+/** The entry's cost per frame as a multiple of the floor's ("x_floor"). */
+void reportRatioToFloor (benchmark::State& state, double nanosecondsPerFrame)
+{
+    if (floorNanosecondsPerFrame > 0.0)
+        state.counters["x_floor"] = nanosecondsPerFrame / floorNanosecondsPerFrame;
 }
 
 template <typename Sample>
@@ -67,6 +89,7 @@ void processBlockCost (benchmark::State& state, Mode mode)
     juce::AudioBuffer<Sample> block (channels, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
+    const auto start = threadNanoseconds();
 
     for (auto _ : state)
     {
@@ -77,7 +100,9 @@ void processBlockCost (benchmark::State& state, Mode mode)
         position = (position + blockSize) % (source.getNumSamples() - blockSize);
     }
 
+    const auto elapsed = threadNanoseconds() - start;
     reportPerFrame (state, blockSize);
+    reportRatioToFloor (state, elapsed / (static_cast<double> (state.iterations()) * blockSize));
 }
 
 constexpr int stageBlockSize = 512;
@@ -103,11 +128,100 @@ void saturationPairCost (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (source.begin(), source.end(), block.begin());
-        qb4t7::SaturationStage::processPair (left, right, block.data(), block.data() + stageBlockSize, stageBlockSize);
+        qb4t7::SaturationStage::processPair (left, &right, block.data(), block.data() + stageBlockSize, stageBlockSize);
         benchmark::DoNotOptimize (block.data());
     }
 
     reportPerFrame (state, stageBlockSize);
+}
+
+/** The floor: the literal saturation stages of both channels, in the lanes of one register,
+    and nothing else. The stage's feedback loop (a product, a square root and a division in
+    single precision, then the 500 Hz low-pass, the subtraction, the de-emphasis shelf and
+    the 5 Hz high-pass, feeding the next sample's product) is one chain of dependent steps per
+    frame; with the literal arithmetic no schedule of the engine gets below it.
+*/
+struct LiteralSaturationPair
+{
+    using D = qb4t7::stereo::Lanes<double>;
+    using F = qb4t7::stereo::Lanes<float>;
+
+    D pre = D::both (0.0), lowPass = D::both (0.0), de = D::both (0.0), dc = D::both (0.0), feedback = D::both (0.0);
+    D cPre, cLowPass, cDe, cDc;
+
+    explicit LiteralSaturationPair (double sampleRate)
+        : cPre (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::preEmphasisHz, sampleRate))),
+          cLowPass (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::feedbackLowPassHz, sampleRate))),
+          cDe (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::deEmphasisHz, sampleRate))),
+          cDc (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::dcBlockerHz, sampleRate)))
+    {
+    }
+
+    void process (float* left, float* right, int numSamples) noexcept
+    {
+        const auto gPre = D::both (qb4t7::SaturationStage::preEmphasisGain);
+        const auto gDe = D::both (qb4t7::SaturationStage::deEmphasisGain);
+        const auto one = F::both (1.0f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto a = D::both (0.2) * qb4t7::stereo::widen (F::of (left[i], right[i]));
+            pre = pre + cPre * (a - pre);
+            const auto y = qb4t7::stereo::narrow<float> (a + gPre * (a - pre));
+            const auto t = qb4t7::stereo::narrow<float> (feedback) * y;
+            const auto ct = t / sqrt (t * t + one);
+            lowPass = lowPass + cLowPass * (qb4t7::stereo::widen (F::both (0.2f) * ct) - lowPass);
+            const auto cy = y / sqrt (y * y + one);
+            const auto u = qb4t7::stereo::widen (cy) - lowPass;
+            de = de + cDe * (u - de);
+            const auto v = u + gDe * (u - de);
+            dc = dc + cDc * (v - dc);
+            feedback = v - dc;
+            const auto out = F::both (5.0f) * qb4t7::stereo::narrow<float> (feedback);
+            left[i] = out.left();
+            right[i] = out.right();
+        }
+    }
+};
+
+void floorCost (benchmark::State& state)
+{
+    LiteralSaturationPair stage (48000.0);
+    const auto source = stageNoise (2);
+    auto block = source;
+
+    for (auto _ : state)
+    {
+        std::copy (source.begin(), source.end(), block.begin());
+        stage.process (block.data(), block.data() + stageBlockSize, stageBlockSize);
+        benchmark::DoNotOptimize (block.data());
+    }
+
+    reportPerFrame (state, stageBlockSize);
+}
+
+/** The floor's nanoseconds per frame, timed once before the entries run (the best of several
+    runs of a few milliseconds), so that every entry can report its cost as a ratio to it.
+*/
+double timeFloor()
+{
+    LiteralSaturationPair stage (48000.0);
+    auto block = stageNoise (2);
+    auto best = 1.0e30;
+
+    for (int run = 0; run < 15; ++run)
+    {
+        constexpr int blocks = 200;
+        const auto start = threadNanoseconds();
+        for (int b = 0; b < blocks; ++b)
+        {
+            stage.process (block.data(), block.data() + stageBlockSize, stageBlockSize);
+            benchmark::DoNotOptimize (block.data());
+        }
+        best = std::min (best, (threadNanoseconds() - start) / (blocks * stageBlockSize));
+    }
+
+    return best;
 }
 
 /** One linked compressor: detector, gain computer and gain smoothing, in single precision. */
@@ -143,6 +257,9 @@ int main (int argc, char** argv)
         { "negative", negative },
         { "bypassed", bypassed },
     };
+
+    floorNanosecondsPerFrame = timeFloor();
+    benchmark::RegisterBenchmark ("floor/saturation chain", floorCost);
 
     for (const auto& [name, mode] : modes)
     {

@@ -3,6 +3,7 @@
 
 #include "DoubleLanes.h"
 #include "FastMath.h"
+#include "StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +132,7 @@ private:
         non-finite envelopes, and powers of ten outside the fast range.
     */
     template <typename Sample>
-    bool gainTargetPair (const double* levelEnvelopes, double* overs, double* targets) const noexcept;
+    [[gnu::always_inline]] bool gainTargetPair (const double* levelEnvelopes, double* overs, double* targets) const noexcept;
 
     /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
@@ -141,7 +142,7 @@ private:
         exactly processSample's; the sink receives each sample's gain.
     */
     template <typename Sample, typename Sink, typename Alongside>
-    void runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept;
+    [[gnu::always_inline]] void runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept;
 
     template <typename Sample>
     static double rounded (double x) noexcept
@@ -230,7 +231,7 @@ double CompressorChannel::envelopeStep (double s, double& meanSquareState, doubl
     {
         const auto s2 = s * s;
         meanSquareState = s2 + (meanSquareState - s2) * rmsCoef;
-        v = rounded<Sample> (std::sqrt (meanSquareState));
+        v = rounded<Sample> (stereo::squareRoot (meanSquareState));
     }
     else
     {
@@ -255,9 +256,9 @@ void CompressorChannel::gainTarget (double levelEnvelope, double& over, double& 
 }
 
 template <typename Sample>
-bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* levelEnvelopes,
-                                        [[maybe_unused]] double* overs,
-                                        [[maybe_unused]] double* targets) const noexcept
+inline bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* levelEnvelopes,
+                                               [[maybe_unused]] double* overs,
+                                               [[maybe_unused]] double* targets) const noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
     using namespace lanes;
@@ -324,7 +325,7 @@ double CompressorChannel::processSample (double s) noexcept
 }
 
 template <typename Sample, typename Sink, typename Alongside>
-void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept
+inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept
 {
     constexpr int chunk = 64;
     double levels[chunk];

@@ -14,7 +14,7 @@ namespace qb4t7::fastmath
     T is double or lanes::Doubles; every operation is the same IEEE operation on each.
 */
 template <typename T>
-T exp10Series (T x, T& shiftedN) noexcept
+[[gnu::always_inline]] inline T exp10Series (T x, T& shiftedN) noexcept
 {
     // 10^x = 2^n * e^(r ln 10) with n the nearest integer to x log2(10) and |r| <= log10(2) / 2.
     // log10(2) is split so that n * hi is exact (hi has 31 significant bits).

@@ -67,6 +67,9 @@ public:
 
     void reset() noexcept { state = 0.0; }
 
+    /** For a caller that runs the tick in its own registers and hands the state back. */
+    void setState (double newState) noexcept { state = newState; }
+
     Mode getMode() const noexcept { return mode; }
     double getState() const noexcept { return state; }
     double getCoefficient() const noexcept { return coef; }

@@ -320,6 +320,27 @@ float Processor::nextUniformFloat (juce::int64& seed) noexcept
     return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
 }
 
+juce::int64 Processor::skipAhead (juce::int64 seed, int steps) noexcept
+{
+    // n steps of s -> a s + c (mod 2^48) are one step of s -> A s + C, found by squaring.
+    constexpr juce::uint64 mask = 0xffffffffffffULL;
+    juce::uint64 multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
+
+    for (auto n = static_cast<juce::uint64> (juce::jmax (0, steps)); n != 0; n >>= 1)
+    {
+        if ((n & 1) != 0)
+        {
+            totalMultiplier = (totalMultiplier * multiplier) & mask;
+            totalIncrement = (totalIncrement * multiplier + increment) & mask;
+        }
+
+        increment = ((multiplier + 1) * increment) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+
+    return static_cast<juce::int64> ((totalMultiplier * static_cast<juce::uint64> (seed) + totalIncrement) & mask);
+}
+
 Processor::BlockParameters Processor::configureEngine()
 {
     const auto relaxed = relaxedParam->get();
@@ -383,7 +404,12 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
 
     auto sideChainPeak = 0.0;
     auto lowestGain = 1.0;
+    std::optional<double> grNeedleValue;
     int done = 0;
+
+    // The jitter draws the generator for the whole of channel 0, then for channel 1; the
+    // right channel's draws start from a copy of the generator skipped ahead by one block.
+    std::array<juce::int64, 2> jitterSeeds { random.getSeed(), skipAhead (random.getSeed(), numSamples) };
 
     // Blocks longer than the scratch space run in slices; a block of zero samples still
     // runs once, so the running compressors report no gain reduction for it.
@@ -392,7 +418,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         const auto length = juce::jmin (scratchCapacity, numSamples - done);
         std::array<Sample*, 2> slice { channels[0] + done, channels[1] != nullptr ? channels[1] + done : nullptr };
 
-        processSlice (slice.data(), numChannels, length, linked, block, scratch);
+        grNeedleValue = processSlice (slice.data(), numChannels, length, linked, length == numSamples, block, scratch, jitterSeeds);
 
         const auto* sideChain = scratch.sideChain.getReadPointer (0);
         for (int i = 0; i < length; ++i)
@@ -402,13 +428,14 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         done += length;
     } while (done < numSamples);
 
-    updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain);
+    random.setSeed (jitterSeeds[static_cast<size_t> (numChannels - 1)]);
+    updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain, grNeedleValue);
 
     recoverFromNonFiniteState();
 }
 
 template <typename Sample>
-void Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch)
+std::optional<double> Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds)
 {
     using FVO = juce::FloatVectorOperations;
 
@@ -452,12 +479,11 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
     // arithmetic fills the time the processor would otherwise spend waiting on them. The two
     // channels are independent here, so their stages also run side by side; every result is
     // as if each stage ran alone.
-    const auto saturate = [this, channels, numChannels] (int start, int count) noexcept
+    typename SaturationStage::template Lanes<Sample> saturation (*saturationLeft, numChannels == 2 ? saturationRight.get() : nullptr);
+    const auto saturate = [&saturation, channels] (int start, int count) noexcept
     {
-        if (numChannels == 2)
-            SaturationStage::processPair (*saturationLeft, *saturationRight, channels[0] + start, channels[1] + start, count);
-        else
-            saturationLeft->process (channels[0] + start, count);
+        for (int i = start; i < start + count; ++i)
+            saturation.step (channels[0], channels[1], i);
     };
 
     const auto independent = block.dualMono || ! linked;
@@ -469,44 +495,80 @@ void Processor::processSlice (Sample* const* channels, int numChannels, int numS
     else
         compressorLeft->applyToBlock (sideChainLeft, channels[0], numSamples, saturate);
 
+    saturation.finish();
+
     if (independent && numChannels == 2)
         compressorRight->applyToBlock (scratch.sideChain.getReadPointer (1), channels[1], numSamples);
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // A block that is one slice knows its gain-reduction meter's input now: the needle's
+    // ticks then run in the finishing pass, beside the jitter, instead of after it.
+    auto grInput = -1.0;
+
+    if (block.meterType == 1 && wholeBlock)
+    {
+        const auto* sideChain = scratch.sideChain.getReadPointer (0);
+        auto peak = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+            peak = juce::jmax (peak, static_cast<double> (sideChain[i]));
+
+        if (peak > 0.0)
+            grInput = grMeterRest * compressorLeft->getMinGain();
+    }
+
+    // The linked gain, output gain, jitter and mix in one pass over both channels, in that
+    // order for every sample, and the selected needle's ballistics beside them. Each channel
+    // draws its own copy of the generator exactly as nextFloat() would: the two short
+    // recurrences (and the needle's) overlap instead of following one another.
+    auto seeds = jitterSeeds;
+    auto outNeedle = *meterOut;
+    auto grNeedle = *meterGainReduction;
+    auto grValue = 0.0;
+
+    const auto finishSample = [&] (int ch, int i, juce::int64& seed) noexcept
     {
         auto* samples = channels[ch];
         const auto* dry = scratch.dry.getReadPointer (ch);
+        auto s = independent ? samples[i] : samples[i] * gains[i];
+        s *= outputGain;
+        s *= static_cast<Sample> (1.0f + nextUniformFloat (seed) * jitterDepth);
+        samples[i] = dry[i] + (s - dry[i]) * mix;
+    };
 
-        // The linked gain, output gain, jitter and mix in one pass, in that order for every
-        // sample. The jitter draws the processor's generator exactly as nextFloat() would,
-        // without a call per sample.
-        auto seed = random.getSeed();
-
-        const auto finishChannel = [&] (auto&& afterSample)
+    const auto finishBlock = [&] (auto stereo, auto afterSample) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                auto s = independent ? samples[i] : samples[i] * gains[i];
-                s *= outputGain;
-                s *= static_cast<Sample> (1.0f + nextUniformFloat (seed) * jitterDepth);
-                samples[i] = dry[i] + (s - dry[i]) * mix;
-                afterSample (i);
-            }
-        };
+            finishSample (0, i, seeds[0]);
+            if constexpr (decltype (stereo)::value)
+                finishSample (1, i, seeds[1]);
+            afterSample (i);
+        }
+    };
 
-        // The output meter follows the last channel's pass, when every channel's sample is
-        // final: its own long recurrence then overlaps with the pass instead of following it.
-        if (ch == numChannels - 1 && block.meterType == 0)
-            finishChannel ([this, channels, numChannels] (int i) noexcept
-                           { meterOut->tick (outputMeterInput (channels, numChannels, i)); });
+    const auto finishWithNeedle = [&] (auto stereo) noexcept
+    {
+        if (block.meterType == 0)
+            finishBlock (stereo, [&] (int i) noexcept
+                         { outNeedle.tick (outputMeterInput (channels, numChannels, i)); });
+        else if (grInput >= 0.0)
+            finishBlock (stereo, [&] (int) noexcept
+                         { grValue = grNeedle.tick (grInput); });
         else
-            finishChannel ([] (int) noexcept {});
+            finishBlock (stereo, [] (int) noexcept {});
+    };
 
-        random.setSeed (seed);
-    }
+    if (numChannels == 2)
+        finishWithNeedle (std::true_type {});
+    else
+        finishWithNeedle (std::false_type {});
+
+    jitterSeeds = seeds;
+    *meterOut = outNeedle;
+    *meterGainReduction = grNeedle;
+    return grInput >= 0.0 ? std::optional<double> (grValue) : std::nullopt;
 }
 
-void Processor::updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain)
+void Processor::updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue)
 {
     if (meterType == 1)
     {
@@ -517,10 +579,12 @@ void Processor::updateMeters (int numSamples, int meterType, double sideChainPea
         }
 
         const auto g = grMeterRest * lowestGain;
-        auto value = 0.0;
+        auto value = grNeedleValue.value_or (0.0);
 
-        for (int i = 0; i < numSamples; ++i)
-            value = meterGainReduction->tick (g);
+        // A block of several slices feeds its needle here, once its lowest gain is known.
+        if (! grNeedleValue.has_value())
+            for (int i = 0; i < numSamples; ++i)
+                value = meterGainReduction->tick (g);
 
         if (std::isfinite (value))
             meterValues[0].store (value, std::memory_order_relaxed);

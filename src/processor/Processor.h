@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace qb4t7
 {
@@ -55,6 +56,9 @@ public:
         inlined for the per-sample jitter.
     */
     static float nextUniformFloat (juce::int64& seed) noexcept;
+
+    /** The seed after the given number of nextUniformFloat draws, without drawing them. */
+    static juce::int64 skipAhead (juce::int64 seed, int steps) noexcept;
 
     /** The longest slice processed in one go; longer host blocks are processed in slices. */
     int getScratchCapacity() const noexcept { return scratchCapacity; }
@@ -112,10 +116,11 @@ private:
     template <typename Sample>
     void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
 
+    /** One slice of a block; the gain-reduction needle's new value when it was fed here. */
     template <typename Sample>
-    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch);
+    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
 
-    void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain);
+    void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue);
 
     BlockParameters configureEngine();
     void recoverFromNonFiniteState() noexcept;
