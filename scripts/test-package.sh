@@ -7,6 +7,7 @@
 #     runs its identity, state and processing tests on them;
 #   - qb4t7 --help runs from the unpacked /usr/bin, and its man page names every command;
 #   - the desktop entry starts a program the package installs, with an icon it installs.
+# Usage: scripts/test-package.sh [--no-build]   (--no-build: test the packages already in dist/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -19,7 +20,9 @@ fail() {
     exit 1
 }
 
-./scripts/package.sh
+if [ "${1:-}" != "--no-build" ]; then
+    ./scripts/package.sh
+fi
 
 # The test host comes from the ordinary build (./test.sh has just built it).
 cmake --build build --target qb4t7_host_tests
@@ -43,7 +46,8 @@ echo "$info" | head -n 12
 grep -q "Name:[[:space:]]*QB4T7$" <<<"$info" || fail "lv2info shows no plug-in named QB4T7"
 grep -q "Binary:[[:space:]]*file://$lv2/libQB4T7.so" <<<"$info" \
     || fail "lv2info's binary is not the unpacked one"
-grep -q "CompressorPlugin" <<<"$info" || fail "the LV2 is not declared a compressor"
+# (lv2info names the class only with the LV2 specifications on its path; the description says it.)
+grep -q "lv2:CompressorPlugin" "$lv2"/*.ttl || fail "the LV2 is not declared a compressor"
 
 echo "== the test host on the unpacked VST3 and LV2"
 QB4T7_VST3_UNDER_TEST="$vst3" QB4T7_LV2_UNDER_TEST="$lv2" \
