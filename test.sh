@@ -3,7 +3,8 @@
 # ctest (under a virtual X display, for the editor tests); then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
 # ThreadSanitizer, and each fuzzer over a fixed number of seeded inputs (scripts/sanitize.sh,
-# each in its own build folder).
+# each in its own build folder). In between, the Debian packages are built, checked with
+# lintian and tested as installed (scripts/test-package.sh, a build of their own).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,5 +13,8 @@ cd "$(dirname "$0")"
 ./scripts/configure.sh
 
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
+
+echo "== Debian packages"
+./scripts/test-package.sh
 
 ./scripts/sanitize.sh

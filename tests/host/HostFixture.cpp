@@ -1,12 +1,33 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "HostFixture.h"
 
+#include <cstdlib>
+
 namespace qb4t7::host
 {
+namespace
+{
+    /** The bundle under test: the build's own, unless the environment names another one,
+        e.g. the copy a package installs (QB4T7_VST3_UNDER_TEST, QB4T7_LV2_UNDER_TEST).
+    */
+    juce::File bundleUnderTest (const char* const environmentVariable, const char* const builtBundle)
+    {
+        const auto* const named = std::getenv (environmentVariable);
+
+        if (named == nullptr || *named == 0)
+            return juce::File (builtBundle);
+
+        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (named));
+    }
+
+    juce::File vst3Bundle() { return bundleUnderTest ("QB4T7_VST3_UNDER_TEST", QB4T7_HOST_VST3_BUNDLE); }
+    juce::File lv2Bundle() { return bundleUnderTest ("QB4T7_LV2_UNDER_TEST", QB4T7_HOST_LV2_BUNDLE); }
+} // namespace
+
 juce::String HostFixture::pluginLocation (const PluginFormatKind kind)
 {
     if (kind == PluginFormatKind::vst3)
-        return juce::File (QB4T7_HOST_VST3_BUNDLE).getFullPathName();
+        return vst3Bundle().getFullPathName();
 
     return QB4T7_HOST_LV2_URI;
 }
@@ -28,7 +49,7 @@ PluginHost& HostFixture::sharedHost()
     if (host == nullptr)
     {
         host = std::make_unique<PluginHost>();
-        host->addLv2Folder (juce::File (QB4T7_HOST_LV2_BUNDLE).getParentDirectory());
+        host->addLv2Folder (lv2Bundle().getParentDirectory());
     }
 
     return *host;
@@ -60,9 +81,9 @@ std::unique_ptr<HostedPlugin> HostFixture::loadPrepared (const bool doublePrecis
 juce::File HostFixture::builtBinary (const PluginFormatKind kind)
 {
     if (kind == PluginFormatKind::vst3)
-        return juce::File (QB4T7_HOST_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/QB4T7.so");
+        return vst3Bundle().getChildFile ("Contents/x86_64-linux/QB4T7.so");
 
-    return juce::File (QB4T7_HOST_LV2_BUNDLE).getChildFile ("libQB4T7.so");
+    return lv2Bundle().getChildFile ("libQB4T7.so");
 }
 
 void PrintTo (const PluginFormatKind kind, std::ostream* stream)

@@ -14,7 +14,9 @@
 namespace qb4t7::host
 {
 /** Runs each test once per format: the built VST3 and the built LV2, loaded by path and
-    by URI through one host per test process.
+    by URI through one host per test process. The environment variables QB4T7_VST3_UNDER_TEST
+    (a .vst3 bundle) and QB4T7_LV2_UNDER_TEST (a .lv2 bundle) point the tests at other copies,
+    such as those a package installs.
 */
 class HostFixture : public ::testing::TestWithParam<PluginFormatKind>
 {
@@ -25,7 +27,7 @@ public:
     /** The bundle path (VST3) or URI (LV2) the host loads for a format. */
     static juce::String pluginLocation (PluginFormatKind kind);
 
-    /** The shared library inside the built bundle of a format. */
+    /** The shared library inside the bundle under test of a format. */
     static juce::File builtBinary (PluginFormatKind kind);
 
     /** A fresh instance of the built plug-in in the format under test; fails the test
