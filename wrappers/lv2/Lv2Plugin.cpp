@@ -98,8 +98,10 @@ Lv2Plugin::Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processorToUse, Vari
     parameters = rangedParameters (*processor);
     controlPorts.assign (layout.numControlPorts, nullptr);
 
-    for (auto* parameter : parameters)
-        takenOver.push_back (parameter->convertFrom0to1 (parameter->getValue()));
+    takenOver.resize (parameters.size());
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        takenOver[i] = parameters[i]->convertFrom0to1 (parameters[i]->getValue());
 
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
     crossedCopy.setSize (static_cast<int> (layout.numChannels), maxBlockLength);
