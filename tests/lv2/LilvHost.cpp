@@ -176,6 +176,15 @@ std::vector<std::vector<float>> HostedInstance::render (const std::vector<std::v
     return output;
 }
 
+void HostedInstance::connectAudio (std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs)
+{
+    for (size_t ch = 0; ch < audioIns.size(); ++ch)
+    {
+        lilv_instance_connect_port (instance, audioIns[ch], inputs[ch].data());
+        lilv_instance_connect_port (instance, audioOuts[ch], outputs[ch].data());
+    }
+}
+
 std::vector<char> HostedInstance::savedBlock (std::uint32_t* type)
 {
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));

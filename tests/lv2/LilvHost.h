@@ -72,6 +72,10 @@ public:
     */
     std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input, int blockLength, bool inPlace);
 
+    /** Connects the audio ports to the caller's buffers (one per channel) for run(). */
+    void connectAudio (std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs);
+    void run (std::uint32_t numSamples) { lilv_instance_run (instance, numSamples); }
+
     /** The plug-in's state block, as its state interface hands it to a host. */
     std::vector<char> savedBlock (std::uint32_t* type = nullptr);
 

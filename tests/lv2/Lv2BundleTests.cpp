@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The built LV2 bundle loaded through lilv, as Linux hosts load it: its description, its
 // control ports, its sound against the command-line tool's, and its saved state.
+#include "AllocationCounter.h"
 #include "FloatWav.h"
 #include "LilvHost.h"
 
@@ -275,6 +276,41 @@ TEST (Lv2ControlPorts, EachPortReachesItsParameterInItsOwnUnits)
         SCOPED_TRACE (std::string (c.symbol) + " = " + std::to_string (c.portValue));
         plugin.control (c.symbol) = c.portValue;
         EXPECT_EQ (attribute (block(), c.symbol), c.saved);
+    }
+}
+
+TEST (Lv2ControlPorts, RunAllocatesNothingWhileEveryPortMoves)
+{
+    if (! test::canCountAllocations())
+        GTEST_SKIP() << "this build keeps the sanitizer's allocator";
+
+    for (const auto& uri : { monoUri, stereoUri })
+    {
+        SCOPED_TRACE (uri);
+        HostedInstance plugin (host(), uri, rate, maxBlock);
+        ASSERT_TRUE (plugin.isValid());
+
+        const auto channels = static_cast<size_t> (plugin.numChannels());
+        auto inputs = testSignal (plugin.numChannels()).channels;
+        std::vector<std::vector<float>> outputs (channels, std::vector<float> (inputs[0].size()));
+        plugin.connectAudio (inputs, outputs);
+
+        const char* symbols[] = { "Input", "Output", "Deep", "Relaxed", "DualMono", "Negative", "Mix", "MeterType", "Bypass" };
+        test::resetAllocationCount();
+
+        for (int block = 0; block < 40; ++block)
+        {
+            // Every block moves one port (Bypass only briefly), so each parameter is
+            // taken over on the audio thread at least once.
+            const auto* symbol = symbols[block % 9];
+            plugin.control (symbol) = std::string (symbol) == "Bypass" ? static_cast<float> (block % 2) : static_cast<float> (block % 3) * 0.5f;
+
+            test::markAsAudioThread (true);
+            plugin.run (static_cast<std::uint32_t> (maxBlock));
+            test::markAsAudioThread (false);
+        }
+
+        EXPECT_EQ (test::countedAllocations(), 0);
     }
 }
 
