@@ -219,11 +219,16 @@ int HostedInstance::restoreBlock (const std::vector<char>& block, std::uint32_t 
     {
         const std::vector<char>& bytes;
         std::uint32_t type;
-    } source { block, type };
+        LV2_URID key;
+    } source { block, type, host.urid (std::string (QB4T7_LV2_URI) + "#state") };
 
-    const auto retrieve = [] (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* valueType, uint32_t* flags) -> const void*
+    const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* valueType, uint32_t* flags) -> const void*
     {
         const auto& from = *static_cast<Source*> (handle);
+
+        if (key != from.key)
+            return nullptr;
+
         *size = from.bytes.size();
         *valueType = from.type;
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;

@@ -4,6 +4,8 @@
 
 #include <lv2/state/state.h>
 
+#include <cstring>
+
 namespace qb4t7::lv2
 {
 namespace

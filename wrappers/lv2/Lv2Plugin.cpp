@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qb4t7::lv2
 {
@@ -93,7 +94,9 @@ Lv2Plugin::Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processorToUse, Vari
       sampleRate (rate),
       maxBlockLength (maxBlock),
       stateKey (map.map (map.handle, stateKeyUri().toRawUTF8())),
-      chunkType (map.map (map.handle, LV2_ATOM__Chunk))
+      chunkType (map.map (map.handle, LV2_ATOM__Chunk)),
+      earlierStateKey (map.map (map.handle, earlierStateKeyUri().toRawUTF8())),
+      stringType (map.map (map.handle, LV2_ATOM__String))
 {
     parameters = rangedParameters (*processor);
     controlPorts.assign (layout.numControlPorts, nullptr);
@@ -237,7 +240,7 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
     const auto* data = retrieve (handle, stateKey, &size, &type, &flags);
 
     if (data == nullptr)
-        return LV2_STATE_ERR_NO_PROPERTY;
+        return restoreEarlierState (retrieve, handle);
 
     if (type != chunkType)
         return LV2_STATE_ERR_BAD_TYPE;
@@ -246,7 +249,41 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
         return LV2_STATE_ERR_UNKNOWN;
 
     processor->setStateInformation (data, static_cast<int> (size));
+    takeOverPortValues();
+    return LV2_STATE_SUCCESS;
+}
 
+LV2_State_Status Lv2Plugin::restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
+    const auto* data = retrieve (handle, earlierStateKey, &size, &type, &flags);
+
+    if (data == nullptr)
+        return LV2_STATE_ERR_NO_PROPERTY;
+
+    if (type != stringType)
+        return LV2_STATE_ERR_BAD_TYPE;
+
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return LV2_STATE_ERR_UNKNOWN;
+
+    // The same state block, as base64 text (its terminating zero counted in the size).
+    const auto* text = static_cast<const char*> (data);
+    const auto length = std::find (text, text + size, '\0') - text;
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (length))))
+        return LV2_STATE_SUCCESS; // unreadable: nothing changes, as with any corrupt state
+
+    processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    takeOverPortValues();
+    return LV2_STATE_SUCCESS;
+}
+
+void Lv2Plugin::takeOverPortValues() noexcept
+{
     // The restored values hold until the host moves a port: what the ports read now counts
     // as taken over. A host that restores its port values with the state (as it saved them
     // beside it) sets them to these same values.
@@ -255,7 +292,5 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
         const auto* port = controlPorts[i];
         takenOver[i] = port != nullptr ? *port : parameters[i]->convertFrom0to1 (parameters[i]->getValue());
     }
-
-    return LV2_STATE_SUCCESS;
 }
 } // namespace qb4t7::lv2

@@ -47,6 +47,8 @@ private:
 
     void readControlPorts() noexcept;
     void processSlice (std::uint32_t offset, std::uint32_t numSamples) noexcept;
+    LV2_State_Status restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    void takeOverPortValues() noexcept;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;
@@ -66,6 +68,8 @@ private:
 
     const LV2_URID stateKey;
     const LV2_URID chunkType;
+    const LV2_URID earlierStateKey;
+    const LV2_URID stringType;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Plugin)
 };

@@ -34,6 +34,11 @@ juce::String stateKeyUri()
     return juce::String (JucePlugin_LV2URI) + "#state";
 }
 
+juce::String earlierStateKeyUri()
+{
+    return juce::String (JucePlugin_LV2URI) + ":StateString";
+}
+
 std::unique_ptr<juce::AudioProcessor> createProcessor (Variant variant)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);

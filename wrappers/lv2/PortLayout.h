@@ -43,6 +43,11 @@ juce::String pluginUri (Variant variant);
 /** The URI under which the saved state block is stored. */
 juce::String stateKeyUri();
 
+/** The URI under which the framework's own LV2 wrapper, which earlier builds of the plug-in
+    used, stored the state block (as base64 text); read so that their sessions still load.
+*/
+juce::String earlierStateKeyUri();
+
 /** The processor factory every plug-in format calls (defined with the processor). */
 std::unique_ptr<juce::AudioProcessor> createProcessor (Variant variant);
 } // namespace qb4t7::lv2

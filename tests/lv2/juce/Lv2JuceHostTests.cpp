@@ -31,6 +31,22 @@ namespace
         EXPECT_NE (plugin, nullptr) << error;
         return plugin;
     }
+
+    /** The plug-in's own state block inside the session JUCE's LV2 host saved for it. */
+    juce::String savedAttribute (const juce::MemoryBlock& session, const juce::String& name)
+    {
+        const auto turtle = session.toString();
+        const auto start = turtle.indexOf ("#state> \"\"\"");
+        const auto end = turtle.indexOf (start + 11, "\"\"\"");
+
+        if (start < 0 || end < 0)
+            return {};
+
+        juce::MemoryOutputStream block;
+        juce::Base64::convertFromBase64 (block, turtle.substring (start + 11, end).removeCharacters ("\n"));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getDataSize()));
+        return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+    }
 } // namespace
 
 TEST (Lv2InJuceHost, ControlPortsAreParametersThatReadTheirDefaultsAndReloadTheirValues)
@@ -83,6 +99,29 @@ TEST (Lv2InJuceHost, ControlPortsAreParametersThatReadTheirDefaultsAndReloadThei
         EXPECT_NEAR (reloaded->parameterValue ("Deep"), 1.0f, 1.0e-6f);
         EXPECT_NEAR (reloaded->parameterValue ("Output"), 0.7f, 1.0e-6f);
     }
+}
+
+TEST (Lv2InJuceHost, ASessionSavedWithTheEarlierLv2StillLoads)
+{
+    // Earlier builds used the framework's LV2 wrapper, which stored the same state block as
+    // the framework's base64 text under a property of its own.
+    juce::XmlElement xml ("OstrevaneQB4T7");
+    xml.setAttribute ("Input", 0.25);
+    xml.setAttribute ("Negative", 1.0);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+
+    const auto turtle = "<" + stereoUri + "/savedState>\n\ta pset:Preset ;\n\tlv2:appliesTo <" + stereoUri
+                        + "> ;\n\tstate:state [\n\t\t<" + stereoUri + ":StateString> \"" + block.toBase64Encoding() + "\"\n\t] .\n";
+
+    const auto plugin = load (stereoUri);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setState ({ turtle.toRawUTF8(), turtle.getNumBytesAsUTF8() });
+
+    const auto session = plugin->state();
+    EXPECT_EQ (savedAttribute (session, "Input"), "0.25");
+    EXPECT_EQ (savedAttribute (session, "Negative"), "1.0");
+    EXPECT_EQ (savedAttribute (session, "Output"), "0.699999988079071"); // untouched: its default
 }
 } // namespace qb4t7::lv2test
 
