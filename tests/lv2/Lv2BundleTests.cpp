@@ -1,0 +1,491 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// The built LV2 bundle loaded through lilv, as Linux hosts load it: its description, its
+// control ports, its sound against the command-line tool's, and its saved state.
+#include "AllocationCounter.h"
+#include "FloatWav.h"
+#include "LilvHost.h"
+
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/state/state.h>
+#include <lv2/units/units.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace qb4t7::lv2test
+{
+namespace
+{
+    const std::string stereoUri = QB4T7_LV2_URI;
+    const std::string monoUri = stereoUri + "/mono";
+    constexpr double rate = 48000.0;
+    constexpr int maxBlock = 512;
+
+    LilvHost& host()
+    {
+        // Loading the world reads every bundle on the path: once per process.
+        static LilvHost instance (std::filesystem::path (QB4T7_OWN_LV2_BUNDLE).parent_path().string());
+        return instance;
+    }
+
+    std::string attribute (const std::vector<char>& block, const std::string& name)
+    {
+        const std::string text (block.begin(), block.end());
+        const auto at = text.find (" " + name + "=\"");
+        if (at == std::string::npos)
+            return {};
+        const auto start = at + name.size() + 3;
+        return text.substr (start, text.find ('"', start) - start);
+    }
+
+    /** The state block the command-line tool prints for the same settings. */
+    std::vector<char> cliStateBlock (const std::string& arguments)
+    {
+        std::vector<char> bytes;
+        auto* pipe = popen ((std::string (QB4T7_CLI_PATH) + " state " + arguments).c_str(), "r");
+        char line[256];
+
+        while (pipe != nullptr && fgets (line, sizeof (line), pipe) != nullptr)
+        {
+            // Hex dump lines: a four-digit offset, two spaces, then up to sixteen bytes.
+            const std::string text (line);
+            if (text.size() < 6 || text.compare (4, 2, "  ") != 0 || ! std::isxdigit (static_cast<unsigned char> (text[0])))
+                continue;
+
+            std::istringstream hex (text.substr (6, 16 * 3));
+            std::string byte;
+            while (hex >> byte && byte.size() == 2)
+                bytes.push_back (static_cast<char> (std::stoi (byte, nullptr, 16)));
+        }
+
+        if (pipe != nullptr)
+            pclose (pipe);
+
+        return bytes;
+    }
+
+    FloatAudio testSignal (int numChannels)
+    {
+        // Tones and noise whose level jumps every quarter second, so the compressor attacks
+        // and releases; the channels differ, so linked and dual-mono detection differ too.
+        FloatAudio audio;
+        audio.sampleRate = rate;
+        const auto numFrames = static_cast<size_t> (rate);
+        audio.channels.assign (static_cast<size_t> (numChannels), std::vector<float> (numFrames));
+        std::uint32_t seed = 12345;
+
+        for (size_t i = 0; i < numFrames; ++i)
+        {
+            const auto t = static_cast<double> (i) / rate;
+            const auto level = (i / 12000) % 2 == 0 ? 0.9 : 0.08;
+
+            for (size_t ch = 0; ch < audio.channels.size(); ++ch)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const auto noise = (static_cast<double> (seed >> 8) / 16777216.0 - 0.5) * 0.1;
+                const auto tone = std::sin (2.0 * M_PI * (110.0 + 40.0 * static_cast<double> (ch)) * t) * 0.7
+                                  + std::sin (2.0 * M_PI * 1700.0 * t) * 0.2;
+                audio.channels[ch][i] = static_cast<float> (level * (ch == 0 ? 1.0 : 0.5) * (tone + noise));
+            }
+        }
+
+        return audio;
+    }
+
+    std::filesystem::path scratchFolder()
+    {
+        const auto folder = std::filesystem::path (testing::TempDir()) / "qb4t7-lv2-tests";
+        std::filesystem::create_directories (folder);
+        return folder;
+    }
+} // namespace
+
+//==============================================================================
+struct PortExpectation
+{
+    const char* symbol;
+    float minimum, maximum, defaultValue;
+    enum Kind
+    {
+        plain,
+        toggled,
+        enumeration
+    } kind;
+    const char* unit;
+};
+
+TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPorts)
+{
+    const PortExpectation expected[] = {
+        { "Input", -20.0f, 20.0f, -8.0f, PortExpectation::plain, LV2_UNITS__db },
+        { "Output", -20.0f, 20.0f, 8.0f, PortExpectation::plain, LV2_UNITS__db },
+        { "Deep", 0.0f, 1.0f, 0.0f, PortExpectation::toggled, nullptr },
+        { "Relaxed", 0.0f, 1.0f, 0.0f, PortExpectation::toggled, nullptr },
+        { "DualMono", 0.0f, 1.0f, 0.0f, PortExpectation::toggled, nullptr },
+        { "Negative", 0.0f, 1.0f, 0.0f, PortExpectation::toggled, nullptr },
+        { "Mix", 0.0f, 100.0f, 100.0f, PortExpectation::plain, LV2_UNITS__pc },
+        { "MeterType", 0.0f, 1.0f, 1.0f, PortExpectation::enumeration, nullptr },
+        { "Bypass", 0.0f, 1.0f, 0.0f, PortExpectation::toggled, nullptr },
+    };
+
+    auto* world = host().world();
+    const auto uri = [world] (const char* text)
+    { return std::unique_ptr<LilvNode, decltype (&lilv_node_free)> (lilv_new_uri (world, text), lilv_node_free); };
+    const auto controlClass = uri (LV2_CORE__ControlPort);
+    const auto inputClass = uri (LV2_CORE__InputPort);
+    const auto outputClass = uri (LV2_CORE__OutputPort);
+    const auto audioClass = uri (LV2_CORE__AudioPort);
+    const auto toggled = uri (LV2_CORE__toggled);
+    const auto enumeration = uri (LV2_CORE__enumeration);
+    const auto unitProperty = uri (LV2_UNITS__unit);
+    const auto licence = uri ("http://usefulinc.com/ns/doap#license");
+
+    for (const auto& [pluginUri, numChannels] : { std::pair { monoUri, 1u }, std::pair { stereoUri, 2u } })
+    {
+        SCOPED_TRACE (pluginUri);
+        const auto* plugin = host().plugin (pluginUri);
+        ASSERT_NE (plugin, nullptr);
+
+        EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), LV2_CORE__CompressorPlugin);
+        auto* licences = lilv_plugin_get_value (plugin, licence.get());
+        ASSERT_EQ (lilv_nodes_size (licences), 1u);
+        EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (licences)), "http://spdx.org/licenses/GPL-3.0-or-later");
+        lilv_nodes_free (licences);
+        auto* email = lilv_plugin_get_author_email (plugin);
+        ASSERT_NE (email, nullptr);
+        EXPECT_STREQ (lilv_node_as_uri (email), "mailto:dev@ostrevane.org");
+        lilv_node_free (email);
+
+        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audioClass.get(), inputClass.get(), nullptr), numChannels);
+        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audioClass.get(), outputClass.get(), nullptr), numChannels);
+        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), inputClass.get(), nullptr), std::size (expected));
+        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), outputClass.get(), nullptr), 0u);
+
+        for (const auto& port : expected)
+        {
+            SCOPED_TRACE (port.symbol);
+            auto* symbol = lilv_new_string (world, port.symbol);
+            const auto* p = lilv_plugin_get_port_by_symbol (plugin, symbol);
+            lilv_node_free (symbol);
+            ASSERT_NE (p, nullptr);
+
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range (plugin, p, &def, &min, &max);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (def), port.defaultValue);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (min), port.minimum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (max), port.maximum);
+            lilv_node_free (def);
+            lilv_node_free (min);
+            lilv_node_free (max);
+
+            EXPECT_EQ (lilv_port_has_property (plugin, p, toggled.get()), port.kind == PortExpectation::toggled);
+            EXPECT_EQ (lilv_port_has_property (plugin, p, enumeration.get()), port.kind == PortExpectation::enumeration);
+
+            auto* units = lilv_port_get_value (plugin, p, unitProperty.get());
+            if (port.unit != nullptr)
+            {
+                ASSERT_EQ (lilv_nodes_size (units), 1u);
+                EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (units)), port.unit);
+            }
+            else
+            {
+                EXPECT_EQ (lilv_nodes_size (units), 0u);
+            }
+            lilv_nodes_free (units);
+
+            if (port.kind == PortExpectation::enumeration)
+            {
+                auto* points = lilv_port_get_scale_points (plugin, p);
+                std::map<float, std::string> labels;
+                LILV_FOREACH (scale_points, i, points)
+                {
+                    const auto* point = lilv_scale_points_get (points, i);
+                    labels[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
+                }
+                lilv_scale_points_free (points);
+                EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, "OUT" }, { 1.0f, "GR" } }));
+            }
+        }
+    }
+}
+
+TEST (Lv2Instantiation, AHostWithoutTheMaximumBlockLengthIsRefusedCleanly)
+{
+    const struct
+    {
+        const char* name;
+        LilvHost::Features features;
+        bool instantiates;
+    } cases[] = {
+        { "all features", { true, true, true }, true },
+        { "no URID map", { false, true, true }, false },
+        { "no options", { true, false, true }, false },
+        { "options without the maximum block length", { true, true, false }, false },
+    };
+
+    for (const auto& c : cases)
+        for (const auto& uri : { monoUri, stereoUri })
+        {
+            SCOPED_TRACE (std::string (c.name) + " " + uri);
+            const auto features = host().features (c.features, maxBlock);
+            auto* instance = lilv_plugin_instantiate (host().plugin (uri), rate, features.data());
+            EXPECT_EQ (instance != nullptr, c.instantiates);
+            if (instance != nullptr)
+                lilv_instance_free (instance);
+        }
+}
+
+//==============================================================================
+TEST (Lv2ControlPorts, EachPortReachesItsParameterInItsOwnUnits)
+{
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    ASSERT_TRUE (plugin.isValid());
+
+    const auto block = [&plugin]
+    {
+        plugin.render ({ std::vector<float> (64), std::vector<float> (64) }, 64, false);
+        return plugin.savedBlock();
+    };
+
+    // The saved values are normalised, as the state block keeps them.
+    const struct
+    {
+        const char* symbol;
+        float portValue;
+        const char* saved;
+    } cases[] = {
+        { "Input", 10.0f, "0.75" },
+        { "Output", -20.0f, "0.0" },
+        { "Output", 99.0f, "1.0" }, // out of range: clamped by the parameter's range
+        { "Mix", 50.0f, "0.5" },
+        { "MeterType", 0.0f, "0.0" },
+        { "Deep", 1.0f, "1.0" },
+        { "Negative", 0.7f, "1.0" }, // a switch is on from 0.5
+        { "Bypass", 1.0f, "1.0" },
+        { "Bypass", 0.0f, "0.0" },
+        { "Input", std::nanf (""), "0.75" }, // a NaN is no value: the last one holds
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.symbol) + " = " + std::to_string (c.portValue));
+        plugin.control (c.symbol) = c.portValue;
+        EXPECT_EQ (attribute (block(), c.symbol), c.saved);
+    }
+}
+
+TEST (Lv2ControlPorts, RunAllocatesNothingWhileEveryPortMoves)
+{
+    if (! test::canCountAllocations())
+        GTEST_SKIP() << "this build keeps the sanitizer's allocator";
+
+    for (const auto& uri : { monoUri, stereoUri })
+    {
+        SCOPED_TRACE (uri);
+        HostedInstance plugin (host(), uri, rate, maxBlock);
+        ASSERT_TRUE (plugin.isValid());
+
+        const auto channels = static_cast<size_t> (plugin.numChannels());
+        auto inputs = testSignal (plugin.numChannels()).channels;
+        std::vector<std::vector<float>> outputs (channels, std::vector<float> (inputs[0].size()));
+        plugin.connectAudio (inputs, outputs);
+
+        const char* symbols[] = { "Input", "Output", "Deep", "Relaxed", "DualMono", "Negative", "Mix", "MeterType", "Bypass" };
+        test::resetAllocationCount();
+
+        for (int block = 0; block < 40; ++block)
+        {
+            // Every block moves one port (Bypass only briefly), so each parameter is
+            // taken over on the audio thread at least once.
+            const auto* symbol = symbols[block % 9];
+            plugin.control (symbol) = std::string (symbol) == "Bypass" ? static_cast<float> (block % 2) : static_cast<float> (block % 3) * 0.5f;
+
+            test::markAsAudioThread (true);
+            plugin.run (static_cast<std::uint32_t> (maxBlock));
+            test::markAsAudioThread (false);
+        }
+
+        EXPECT_EQ (test::countedAllocations(), 0);
+    }
+}
+
+//==============================================================================
+struct RenderCase
+{
+    const char* name;
+    int numChannels;
+    const char* cliArguments;
+    std::vector<std::pair<const char*, float>> controls;
+    float mix;
+    bool inPlace;
+};
+
+void PrintTo (const RenderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Lv2Render : public testing::TestWithParam<RenderCase>
+{
+};
+
+TEST_P (Lv2Render, MatchesTheCommandLineToolWithinTheJitter)
+{
+    const auto& c = GetParam();
+    const auto folder = scratchFolder();
+    const auto inPath = folder / (std::string (c.name) + "-in.wav");
+    const auto outPath = folder / (std::string (c.name) + "-cli.wav");
+
+    const auto input = testSignal (c.numChannels);
+    ASSERT_TRUE (writeFloatWav (inPath.string(), input));
+
+    const auto command = std::string (QB4T7_CLI_PATH) + " render '" + inPath.string() + "' '" + outPath.string()
+                         + "' --block " + std::to_string (maxBlock) + " " + c.cliArguments + " > /dev/null 2>&1";
+    ASSERT_EQ (std::system (command.c_str()), 0) << command;
+    const auto reference = readFloatWav (outPath.string());
+    ASSERT_EQ (reference.channels.size(), input.channels.size());
+
+    HostedInstance plugin (host(), c.numChannels == 1 ? monoUri : stereoUri, rate, maxBlock);
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_EQ (plugin.numChannels(), c.numChannels);
+
+    for (const auto& [symbol, value] : c.controls)
+        plugin.control (symbol) = value;
+
+    const auto output = plugin.render (input.channels, maxBlock, c.inPlace);
+
+    for (size_t ch = 0; ch < output.size(); ++ch)
+    {
+        ASSERT_EQ (output[ch].size(), reference.channels[ch].size());
+        auto worst = 0.0;
+        size_t worstAt = 0;
+
+        for (size_t i = 0; i < output[ch].size(); ++i)
+        {
+            const double a = output[ch][i];
+            const double b = reference.channels[ch][i];
+            const double dry = input.channels[ch][i];
+
+            // Each render multiplies the wet signal by its own jitter (below 1.78e-4); the
+            // wet signal is what the output holds beside the dry share.
+            const auto allowed = 1.8e-4 * (std::max (std::abs (a), std::abs (b)) + (1.0 - c.mix) * std::abs (dry)) + 1.0e-7;
+            const auto excess = std::abs (a - b) / allowed;
+
+            if (excess > worst)
+            {
+                worst = excess;
+                worstAt = i;
+            }
+        }
+
+        EXPECT_LE (worst, 1.0) << "channel " << ch << " sample " << worstAt << ": " << output[ch][worstAt]
+                               << " against " << reference.channels[ch][worstAt];
+    }
+
+    std::filesystem::remove (inPath);
+    std::filesystem::remove (outPath);
+}
+
+TEST (Lv2Render, BypassPassesTheInputThroughUntouched)
+{
+    for (const auto numChannels : { 1, 2 })
+        for (const auto inPlace : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (numChannels) + (inPlace ? " in place" : " out of place"));
+            HostedInstance plugin (host(), numChannels == 1 ? monoUri : stereoUri, rate, maxBlock);
+            ASSERT_TRUE (plugin.isValid());
+            plugin.control ("Bypass") = 1.0f;
+
+            const auto input = testSignal (numChannels);
+            EXPECT_EQ (plugin.render (input.channels, 300, inPlace), input.channels);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings,
+                          Lv2Render,
+                          testing::Values (
+                              RenderCase { "MonoDefaults", 1, "", {}, 1.0f, false },
+                              RenderCase { "MonoDeepRelaxedNegative", 1, "--input 6 --output -3 --deep --relaxed --negative", { { "Input", 6.0f }, { "Output", -3.0f }, { "Deep", 1.0f }, { "Relaxed", 1.0f }, { "Negative", 1.0f } }, 1.0f, true },
+                              RenderCase { "StereoDefaultsInPlace", 2, "", {}, 1.0f, true },
+                              RenderCase { "StereoDualMonoMix", 2, "--input 10 --dual-mono --mix 70 --meter out", { { "Input", 10.0f }, { "DualMono", 1.0f }, { "Mix", 70.0f }, { "MeterType", 0.0f } }, 0.7f, false }),
+                          [] (const testing::TestParamInfo<RenderCase>& param)
+                          { return std::string (param.param.name); });
+
+//==============================================================================
+TEST (Lv2State, ASavedSessionReloadsWithTheSameBlockAndPortValues)
+{
+    const auto expected = cliStateBlock ("--input 10 --deep");
+    ASSERT_GT (expected.size(), 8u);
+
+    std::string session;
+    {
+        HostedInstance original (host(), stereoUri, rate, maxBlock);
+        ASSERT_TRUE (original.isValid());
+        original.control ("Input") = 10.0f;
+        original.control ("Deep") = 1.0f;
+        original.render ({ std::vector<float> (64), std::vector<float> (64) }, 64, false);
+
+        std::uint32_t type = 0;
+        EXPECT_EQ (original.savedBlock (&type), expected); // the state block, byte for byte
+        EXPECT_EQ (type, host().urid (LV2_ATOM__Chunk));
+        session = original.sessionText();
+    }
+
+    HostedInstance reloaded (host(), stereoUri, rate, maxBlock);
+    ASSERT_TRUE (reloaded.isValid());
+    reloaded.loadSession (session);
+
+    EXPECT_FLOAT_EQ (reloaded.control ("Input"), 10.0f);
+    EXPECT_FLOAT_EQ (reloaded.control ("Deep"), 1.0f);
+    EXPECT_FLOAT_EQ (reloaded.control ("Output"), 8.0f);
+    reloaded.render ({ std::vector<float> (64), std::vector<float> (64) }, 64, false);
+    EXPECT_EQ (reloaded.savedBlock(), expected);
+}
+
+TEST (Lv2State, ARestoredBlockHoldsUntilTheHostMovesAPort)
+{
+    const auto saved = cliStateBlock ("--input 10 --deep --meter out");
+    const auto chunk = host().urid (LV2_ATOM__Chunk);
+
+    // A host that restores the plug-in's state without its port values: the ports still
+    // read their defaults, which must not overwrite what was restored.
+    HostedInstance plugin (host(), monoUri, rate, maxBlock);
+    ASSERT_TRUE (plugin.isValid());
+    EXPECT_EQ (plugin.restoreBlock (saved, chunk), LV2_STATE_SUCCESS);
+    plugin.render ({ std::vector<float> (64) }, 64, false);
+    EXPECT_EQ (plugin.savedBlock(), saved);
+
+    plugin.control ("Mix") = 50.0f;
+    plugin.render ({ std::vector<float> (64) }, 64, false);
+    const auto after = plugin.savedBlock();
+    EXPECT_EQ (attribute (after, "Mix"), "0.5");
+    EXPECT_EQ (attribute (after, "Input"), "0.75");
+    EXPECT_EQ (attribute (after, "Deep"), "1.0");
+    EXPECT_EQ (attribute (after, "MeterType"), "0.0");
+
+    // What cannot be a state block changes nothing.
+    const struct
+    {
+        const char* name;
+        std::vector<char> block;
+        std::uint32_t type;
+        int status;
+    } bad[] = {
+        { "another type", saved, host().urid (LV2_ATOM__String), LV2_STATE_ERR_BAD_TYPE },
+        { "cut off", std::vector<char> (saved.begin(), saved.begin() + 40), chunk, LV2_STATE_SUCCESS },
+        { "empty", {}, chunk, LV2_STATE_ERR_NO_PROPERTY },
+    };
+
+    for (const auto& b : bad)
+    {
+        SCOPED_TRACE (b.name);
+        EXPECT_EQ (plugin.restoreBlock (b.block, b.type), b.status);
+        EXPECT_EQ (plugin.savedBlock(), after);
+    }
+}
+} // namespace qb4t7::lv2test

@@ -1,0 +1,71 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// The bundle's entry point: the two plug-in descriptors and the C callbacks behind them.
+#include "Lv2Plugin.h"
+
+#include <lv2/state/state.h>
+
+#include <cstring>
+
+namespace qb4t7::lv2
+{
+namespace
+{
+    Lv2Plugin& pluginOf (LV2_Handle handle) { return *static_cast<Lv2Plugin*> (handle); }
+
+    template <Variant variant>
+    LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
+    {
+        juce::String refusal;
+        return Lv2Plugin::create (variant, sampleRate, features, refusal).release();
+    }
+
+    void connectPort (LV2_Handle handle, uint32_t port, void* data) { pluginOf (handle).connectPort (port, data); }
+    void activate (LV2_Handle handle) { pluginOf (handle).activate(); }
+    void run (LV2_Handle handle, uint32_t numSamples) { pluginOf (handle).run (numSamples); }
+    void deactivate (LV2_Handle handle) { pluginOf (handle).deactivate(); }
+    void cleanup (LV2_Handle handle) { delete static_cast<Lv2Plugin*> (handle); }
+
+    LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
+    {
+        return pluginOf (handle).save (store, state);
+    }
+
+    LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
+    {
+        return pluginOf (handle).restore (retrieve, state);
+    }
+
+    const void* extensionData (const char* uri)
+    {
+        static const LV2_State_Interface stateInterface { save, restore };
+
+        if (std::strcmp (uri, LV2_STATE__interface) == 0)
+            return &stateInterface;
+
+        return nullptr;
+    }
+
+    template <Variant variant>
+    const LV2_Descriptor* descriptor()
+    {
+        static const auto uri = pluginUri (variant);
+        static const LV2_Descriptor d { uri.toRawUTF8(), instantiate<variant>, connectPort, activate, run, deactivate, cleanup, extensionData };
+        return &d;
+    }
+} // namespace
+} // namespace qb4t7::lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    using qb4t7::lv2::Variant;
+
+    switch (index)
+    {
+        case 0:
+            return qb4t7::lv2::descriptor<Variant::mono>();
+        case 1:
+            return qb4t7::lv2::descriptor<Variant::stereo>();
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,76 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include "PortLayout.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace qb4t7::lv2
+{
+/** One instance of the mono or the stereo plug-in: the shared processor behind LV2's
+    control and audio ports and its state extension.
+
+    The control ports are the processor's parameters in their own units; each block first
+    takes over the port values the host changed since the last block, so a value set any
+    other way (a restored state) holds until the host moves that port.
+*/
+class Lv2Plugin
+{
+public:
+    /** The plug-in, or nullptr with the reason in refusal when the host lacks a feature it
+        needs (the URID map, the options with the maximum block length).
+    */
+    static std::unique_ptr<Lv2Plugin> create (Variant variant, double sampleRate, const LV2_Feature* const* features, juce::String& refusal);
+
+    ~Lv2Plugin();
+
+    void connectPort (std::uint32_t index, void* data) noexcept;
+    void activate();
+    void deactivate();
+    void run (std::uint32_t numSamples) noexcept;
+
+    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    juce::AudioProcessor& getProcessor() noexcept { return *processor; }
+
+private:
+    Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processor, Variant variant, double sampleRate, int maxBlockLength, const LV2_URID_Map& map);
+
+    void readControlPorts() noexcept;
+    void processSlice (std::uint32_t offset, std::uint32_t numSamples) noexcept;
+    LV2_State_Status restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    void takeOverPortValues() noexcept;
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    PortLayout layout;
+    std::vector<juce::RangedAudioParameter*> parameters;
+
+    std::vector<const float*> controlPorts;
+    /** The port value each parameter last took over; a port that still reads it is left alone. */
+    std::vector<float> takenOver;
+    std::array<const float*, 2> audioInputs {};
+    std::array<float*, 2> audioOutputs {};
+
+    const double sampleRate;
+    const int maxBlockLength;
+    juce::AudioBuffer<float> crossedCopy;
+    juce::MidiBuffer midi;
+
+    const LV2_URID stateKey;
+    const LV2_URID chunkType;
+    const LV2_URID earlierStateKey;
+    const LV2_URID stringType;
+
+    JUCE_DECLARE_NON_COPYABLE (Lv2Plugin)
+};
+} // namespace qb4t7::lv2

@@ -1,0 +1,197 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "TurtleWriter.h"
+
+#include "PortLayout.h"
+
+#include <cmath>
+
+namespace qb4t7::lv2
+{
+namespace
+{
+    constexpr const char* prefixes =
+        "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+        "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+        "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+        "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+        "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+    /** A Turtle decimal: always with a point, without trailing zeros beyond the first. */
+    juce::String decimal (double value)
+    {
+        auto text = juce::String (value, 6);
+
+        while (text.endsWithChar ('0') && ! text.endsWith (".0"))
+            text = text.dropLastCharacters (1);
+
+        return text == "-0.0" ? juce::String ("0.0") : text;
+    }
+
+    juce::String projectUri()
+    {
+        return juce::String (JucePlugin_LV2URI) + "#project";
+    }
+
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+    }
+
+    /** An LV2 symbol: a C identifier. Parameter IDs are already; anything else is replaced. */
+    juce::String symbolFor (const juce::String& id)
+    {
+        juce::String symbol;
+
+        for (const auto c : id)
+            symbol += (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128) ? juce::String::charToString (c) : juce::String ("_");
+
+        if (symbol.isEmpty() || juce::CharacterFunctions::isDigit (symbol[0]))
+            symbol = "_" + symbol;
+
+        return symbol;
+    }
+
+    /** The unit a parameter's values are in, where LV2 has one for it. */
+    juce::String unitFor (const juce::String& id)
+    {
+        if (id == "Input" || id == "Output")
+            return "units:db";
+
+        if (id == "Mix")
+            return "units:pc";
+
+        return {};
+    }
+
+    juce::String controlPort (const juce::RangedAudioParameter& parameter, std::uint32_t index)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        const auto id = parameter.getParameterID();
+
+        juce::StringArray lines;
+        lines.add ("a lv2:InputPort, lv2:ControlPort");
+        lines.add ("lv2:index " + juce::String (index));
+        lines.add ("lv2:symbol " + quoted (symbolFor (id)));
+        lines.add ("lv2:name " + quoted (parameter.getName (1024)));
+        lines.add ("lv2:default " + decimal (defaultValue));
+        lines.add ("lv2:minimum " + decimal (range.start));
+        lines.add ("lv2:maximum " + decimal (range.end));
+
+        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        {
+            lines.add ("lv2:portProperty lv2:toggled");
+        }
+        else if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        {
+            lines.add ("lv2:portProperty lv2:integer, lv2:enumeration");
+
+            juce::StringArray points;
+            for (int i = 0; i < choice->choices.size(); ++i)
+                points.add ("[ rdfs:label " + quoted (choice->choices[i]) + " ; rdf:value " + juce::String (i) + " ]");
+
+            lines.add ("lv2:scalePoint " + points.joinIntoString (", "));
+        }
+        else if (range.interval > 0.0f)
+        {
+            // The values lie on a grid; hosts that step through ranges can use it.
+            const auto steps = std::lround ((range.end - range.start) / range.interval) + 1;
+            lines.add ("pprops:rangeSteps " + juce::String (static_cast<juce::int64> (steps)));
+        }
+
+        if (const auto unit = unitFor (id); unit.isNotEmpty())
+            lines.add ("units:unit " + unit);
+
+        return "[\n\t\t" + lines.joinIntoString (" ;\n\t\t") + "\n\t]";
+    }
+
+    juce::String audioPort (bool isInput, std::uint32_t index, std::uint32_t channel, std::uint32_t numChannels)
+    {
+        const juce::String direction = isInput ? "in" : "out";
+        const juce::String title = isInput ? "In" : "Out";
+        const auto side = numChannels == 1 ? juce::String() : (channel == 0 ? juce::String ("_left") : juce::String ("_right"));
+        const auto sideName = numChannels == 1 ? juce::String() : (channel == 0 ? juce::String (" Left") : juce::String (" Right"));
+
+        return "[\n\t\ta lv2:" + title + "putPort, lv2:AudioPort ;\n\t\tlv2:index " + juce::String (index)
+               + " ;\n\t\tlv2:symbol " + quoted (direction + side) + " ;\n\t\tlv2:name " + quoted (title + sideName) + "\n\t]";
+    }
+} // namespace
+
+TurtleWriter::TurtleWriter (juce::String binaryFileName, int minorVersion, int microVersion)
+    : binary (std::move (binaryFileName)), minor (minorVersion), micro (microVersion)
+{
+}
+
+juce::String TurtleWriter::manifest() const
+{
+    juce::String text ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
+
+    for (const auto variant : { Variant::mono, Variant::stereo })
+        text << "<" << pluginUri (variant) << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary
+             << "> ;\n\trdfs:seeAlso <" << descriptionFileName << "> .\n\n";
+
+    return text;
+}
+
+juce::String TurtleWriter::description() const
+{
+    juce::String text (prefixes);
+
+    // Both plug-ins belong to one project, which names the author and how to reach them.
+    text << "<" << projectUri() << ">\n"
+         << "\ta doap:Project ;\n"
+         << "\tdoap:name \"QB4T7\" ;\n"
+         << "\tdoap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+         << "\tdoap:homepage <" << JucePlugin_ManufacturerWebsite << "> ;\n"
+         << "\tdoap:maintainer [\n"
+         << "\t\ta foaf:Person ;\n"
+         << "\t\tfoaf:name " << quoted (JucePlugin_Manufacturer) << " ;\n"
+         << "\t\tfoaf:mbox <mailto:" << JucePlugin_ManufacturerEmail << "> ;\n"
+         << "\t\tfoaf:homepage <" << JucePlugin_ManufacturerWebsite << ">\n"
+         << "\t] .\n\n";
+
+    for (const auto variant : { Variant::mono, Variant::stereo })
+    {
+        const auto processor = createProcessor (variant);
+        jassert (processor != nullptr);
+
+        const PortLayout layout (*processor, variant);
+        const auto parameters = rangedParameters (*processor);
+
+        juce::StringArray ports;
+        for (std::uint32_t i = 0; i < layout.numControlPorts; ++i)
+            ports.add (controlPort (*parameters[i], i));
+
+        for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
+            ports.add (audioPort (true, layout.audioInput (ch), ch, layout.numChannels));
+
+        for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
+            ports.add (audioPort (false, layout.audioOutput (ch), ch, layout.numChannels));
+
+        const auto name = processor->getName() + (variant == Variant::mono ? " Mono" : " Stereo");
+
+        text << "<" << pluginUri (variant) << ">\n"
+             << "\ta lv2:Plugin, lv2:CompressorPlugin ;\n"
+             << "\tdoap:name " << quoted (name) << " ;\n"
+             << "\tdoap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+             << "\tlv2:project <" << projectUri() << "> ;\n"
+             << "\tlv2:minorVersion " << minor << " ;\n"
+             << "\tlv2:microVersion " << micro << " ;\n"
+             << "\tlv2:requiredFeature urid:map, opts:options, bufsz:boundedBlockLength ;\n"
+             << "\tlv2:optionalFeature lv2:hardRTCapable, log:log ;\n"
+             << "\topts:requiredOption bufsz:maxBlockLength ;\n"
+             << "\tlv2:extensionData state:interface ;\n"
+             << "\tlv2:port " << ports.joinIntoString (", ") << " .\n\n";
+    }
+
+    return text;
+}
+} // namespace qb4t7::lv2
