@@ -69,7 +69,17 @@ public:
     juce::AudioParameterBool* negativeParam = nullptr;
     juce::AudioParameterBool* bypassParam = nullptr;
 
-    /** [0] the gain-reduction needle position, [1] the output-level needle position. */
+    /** The entries of meterValues. */
+    static constexpr size_t gainReductionReading = 0;
+    static constexpr size_t outputReading = 1;
+
+    /** The MeterType parameter's indices. */
+    static constexpr int meterTypeOut = 0;
+    static constexpr int meterTypeGainReduction = 1;
+
+    /** [gainReductionReading] the gain-reduction needle position, [outputReading] the
+        output-level needle position.
+    */
     std::array<std::atomic<double>, 2> meterValues;
     std::atomic<bool> isMono { false };
 
@@ -106,14 +116,14 @@ private:
         float outputGain = 1.0f;
         float mix = 1.0f;
         bool dualMono = false;
-        int meterType = 1;
+        int meterType = meterTypeGainReduction;
     };
 
     template <typename Sample>
     void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
 
     template <typename Sample>
-    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, const BlockParameters& block, Scratch<Sample>& scratch);
+    void processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, const BlockParameters& block, Scratch<Sample>& scratch);
 
     void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain);
 
