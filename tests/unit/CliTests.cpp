@@ -24,6 +24,12 @@ namespace
         Run run;
         run.output = process.readAllProcessOutput();
         process.waitForProcessToFinish (60000);
+
+        // A debug build of the framework prints its version on start-up: the framework's line,
+        // not the tool's.
+        if (run.output.startsWith ("JUCE v"))
+            run.output = run.output.fromFirstOccurrenceOf ("\n", false, false);
+
         run.exitCode = static_cast<int> (process.getExitCode());
         return run;
     }
