@@ -175,6 +175,8 @@ namespace
     {
         // A float lands on the start of its range, a switch is stored as off (the framework's
         // own switch kept the NaN and reported it back to the host), the meter type on OUT.
+        // On purpose, this trips the framework's assertion on a value outside 0 to 1
+        // (juce_NormalisableRange.h, in a Debug build): hosts do send NaN.
         Processor processor;
         const auto nan = std::numeric_limits<float>::quiet_NaN();
 
