@@ -169,6 +169,8 @@ TEST_P (Identity, ANaNFromTheHostTurnsASwitchOff)
     // The framework's switch kept a host's NaN, and the VST3 host read it back as the
     // switch's value whenever it refreshed its parameters from the plug-in (after a state
     // load, for one). Both hosts keep what they wrote in a cache of their own until then.
+    // On purpose, the NaN trips the framework's assertion on a value outside 0 to 1 in a
+    // Debug build (juce_NormalisableRange.h, in the LV2 host's parameter): hosts do send NaN.
     const auto plugin = loadPrepared();
     ASSERT_NE (plugin, nullptr);
     const auto onlyInput = WrappedState::withPluginBlock (GetParam(), plugin->state(), StateBlocks::withAttributes (R"(Input="0.5")"));
