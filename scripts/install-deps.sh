@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
   libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
-  lv2-dev lilv-utils liblilv-dev
+  lv2-dev lilv-utils liblilv-dev sordi
   zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth

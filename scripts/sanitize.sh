@@ -50,7 +50,8 @@ xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 # Sanitizer settings shared by every run: stop at the first report and fail the process.
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-asan_options="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# handle_abort: with fatal assertions, a failed one aborts, and the report shows where.
+asan_options="halt_on_error=1:abort_on_error=1:handle_abort=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 
 run_asan() {
     local t
@@ -59,10 +60,13 @@ run_asan() {
     # which the shift-base check reports on the first FLAC file the tests read back. Every
     # check is fatal in these builds, so no run-time suppression can take it out: the check
     # is left out of this build instead (the list separator passes a second flag).
-    # Light optimisation and line tables only: the whole framework compiles with the
-    # instrumentation, and this keeps the cold build well inside CI's time.
+    # A Debug build, so the framework's assertions and leak detector run here too (each failed
+    # assertion is printed; -DQB4T7_FATAL_ASSERTIONS=ON makes it stop the test that trips it),
+    # with light optimisation and line tables only:
+    # the whole framework compiles with the instrumentation, and this keeps the cold build
+    # well inside CI's time.
     configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base" \
-        -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1"
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
     build build-asan
     note_time "asan: build" "$t"
 

@@ -2,6 +2,8 @@
 #include "Processor.h"
 
 #include "ParameterText.h"
+#include "Parameters.h"
+#include "StateBlock.h"
 #include "editor/Editor.h"
 #include "look/EmbeddedTypeface.h"
 
@@ -22,68 +24,12 @@ namespace
     // 10^(14.5/20): the output needle's scale.
     constexpr double outMeterScale = 5.308844442309884;
 
-    juce::AudioParameterFloatAttributes decibelAttributes()
-    {
-        return juce::AudioParameterFloatAttributes()
-            .withLabel ({})
-            .withStringFromValueFunction ([] (float value, int maximumLength)
-                                          { return decibelText (value, maximumLength); })
-            .withValueFromStringFunction ([] (const juce::String& text)
-                                          { return static_cast<float> (leadingNumber (text)); });
-    }
-
-    /** A linear range on a 0.1 grid, computed exactly as the framework's own, except that a
-        value that is not a number (a host may send a NaN) lands on the start of the range
-        instead of being stored and reaching the engine.
-    */
-    juce::NormalisableRange<float> nanSafeRange (float minimum, float maximum)
-    {
-        constexpr float step = 0.1f;
-
-        juce::NormalisableRange<float> range (
-            minimum,
-            maximum,
-            [] (float start, float end, float proportion)
-            { return start + (end - start) * proportion; },
-            [] (float start, float end, float value)
-            { return (value - start) / (end - start); },
-            [] (float start, float end, float value)
-            {
-                if (std::isnan (value))
-                    return start;
-
-                value = start + step * std::floor ((value - start) / step + 0.5f);
-                return (value <= start || end <= start) ? start : (value >= end ? end : value);
-            });
-
-        range.interval = step;
-        return range;
-    }
-
-    juce::AudioParameterFloat* makeFloat (const char* id, float minimum, float maximum, float defaultValue)
-    {
-        return new juce::AudioParameterFloat (juce::ParameterID { id, 0 },
-                                              id,
-                                              nanSafeRange (minimum, maximum),
-                                              defaultValue,
-                                              decibelAttributes());
-    }
-
-    juce::AudioParameterBool* makeSwitch (const char* id)
-    {
-        return new juce::AudioParameterBool (juce::ParameterID { id, 0 },
-                                             id,
-                                             false,
-                                             juce::AudioParameterBoolAttributes().withValueFromStringFunction ([] (const juce::String& text)
-                                                                                                               { return switchFromText (text); }));
-    }
-
     /** A normalised value read from the saved state: text that is not a number, or reads
         as NaN, counts as 0; anything else is clamped into 0 to 1.
     */
-    float normalisedFromState (const juce::XmlElement& xml, const juce::String& name)
+    float normalisedFromState (const std::string& text)
     {
-        const auto value = static_cast<float> (leadingNumber (xml.getStringAttribute (name)));
+        const auto value = static_cast<float> (leadingNumber (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))));
         return juce::jlimit (0.0f, 1.0f, value);
     }
 
@@ -99,84 +45,6 @@ namespace
         return x;
     }
 
-    /** True when every '&' in the text starts one of XML's predefined entity references or a
-        character reference. The framework's reader takes any other name up to the next ';' as
-        an external entity and parses its text as elements when it starts with '<', and in that
-        separate text a cut-off character reference ("&#x" at its end) is read past its end.
-        Without a DTD, which a state block never has, no other reference is valid XML anyway.
-    */
-    bool hasOnlyPredefinedReferences (const juce::String& text)
-    {
-        for (auto at = text.indexOfChar ('&'); at >= 0; at = text.indexOfChar (at + 1, '&'))
-        {
-            const auto end = text.indexOfChar (at, ';');
-
-            if (end < 0)
-                return false;
-
-            const auto name = text.substring (at + 1, end);
-            const auto isHex = name.startsWithIgnoreCase ("#x") && name.length() > 2
-                               && name.substring (2).containsOnly ("0123456789abcdefABCDEF");
-            const auto isDecimal = name.startsWithChar ('#') && name.length() > 1
-                                   && name.substring (1).containsOnly ("0123456789");
-            const auto isPredefined = juce::StringArray { "amp", "quot", "apos", "lt", "gt" }.contains (name, true);
-
-            if (! (isHex || isDecimal || isPredefined))
-                return false;
-        }
-
-        return true;
-    }
-
-    /** The XML of a state block framed as copyXmlToBinary frames it. Unlike the framework's
-        reader, a document that is cut off or does not parse cleanly counts as corrupt, so
-        half a state never loads.
-    */
-    std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
-    {
-        constexpr juce::uint32 magic = 0x21324356;
-
-        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-            return {};
-
-        const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
-        if (storedLength <= 0)
-            return {};
-
-        // The framework's XML reader trusts its text: invalid UTF-8 makes it read past the end,
-        // and a declaration or a DTD inside the element makes it loop for ever. A state block
-        // is one declaration and one empty element, so anything else is corrupt.
-        const auto* textStart = static_cast<const char*> (data) + 8;
-        const auto textLength = juce::jmin (sizeInBytes - 8, storedLength);
-
-        if (! juce::CharPointer_UTF8::isValidString (textStart, textLength))
-            return {};
-
-        const auto text = juce::String::fromUTF8 (textStart, textLength);
-
-        const auto declaration = text.indexOf ("<?");
-        const auto declarationLeads = declaration < 0 || text.substring (0, declaration).trim().isEmpty();
-
-        if (text.contains ("<!") || ! declarationLeads || text.indexOf (declaration + 1, "<?") >= 0)
-            return {};
-
-        if (! hasOnlyPredefinedReferences (text))
-            return {};
-
-        // The document is one root element and nothing after it: text that does not end
-        // with the element's closing bracket was cut off.
-        if (! text.trimEnd().endsWithChar ('>'))
-            return {};
-
-        juce::XmlDocument document (text);
-        auto xml = document.getDocumentElement();
-
-        if (document.getLastParseError().isNotEmpty())
-            return {};
-
-        return xml;
-    }
 } // namespace
 
 Processor::Processor()
@@ -184,21 +52,18 @@ Processor::Processor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    meterValues[0].store (1.0);
-    meterValues[1].store (0.0);
+    meterValues[gainReductionReading].store (1.0);
+    meterValues[outputReading].store (0.0);
 
-    addParameter (inputParam = makeFloat ("Input", -20.0f, 20.0f, -8.0f));
-    addParameter (outputParam = makeFloat ("Output", -20.0f, 20.0f, 8.0f));
-    addParameter (deepParam = makeSwitch ("Deep"));
-    addParameter (relaxedParam = makeSwitch ("Relaxed"));
-    addParameter (dualMonoParam = makeSwitch ("DualMono"));
-    addParameter (negativeParam = makeSwitch ("Negative"));
-    addParameter (mixParam = makeFloat ("Mix", 0.0f, 100.0f, 100.0f));
-    addParameter (meterTypeParam = new juce::AudioParameterChoice (juce::ParameterID { "MeterType", 0 },
-                                                                   "MeterType",
-                                                                   juce::StringArray { "OUT", "GR" },
-                                                                   1));
-    addParameter (bypassParam = makeSwitch ("Bypass"));
+    addParameter (inputParam = Parameters::makeDecibelFloat ("Input", -20.0f, 20.0f, -8.0f));
+    addParameter (outputParam = Parameters::makeDecibelFloat ("Output", -20.0f, 20.0f, 8.0f));
+    addParameter (deepParam = Parameters::makeSwitch ("Deep"));
+    addParameter (relaxedParam = Parameters::makeSwitch ("Relaxed"));
+    addParameter (dualMonoParam = Parameters::makeSwitch ("DualMono"));
+    addParameter (negativeParam = Parameters::makeSwitch ("Negative"));
+    addParameter (mixParam = Parameters::makeDecibelFloat ("Mix", 0.0f, 100.0f, 100.0f));
+    addParameter (meterTypeParam = Parameters::makeMeterType());
+    addParameter (bypassParam = Parameters::makeSwitch ("Bypass"));
 
     meterOut = std::make_unique<MeterBallistics>();
     meterGainReduction = std::make_unique<MeterBallistics>();
@@ -391,7 +256,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
 
     // A buffer with fewer channels than its bus (a host's fault) is processed as far as it goes.
     const auto numChannels = juce::jmin (isMono ? 1 : 2, mainChannels, numBufferChannels);
-    const auto linked = numChannels == 2;
+    const auto isStereo = numChannels == 2;
 
     // A buffer with no channels at all has nothing to process, and the engine's state stays
     // as it was.
@@ -418,7 +283,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         const auto length = juce::jmin (scratchCapacity, numSamples - done);
         std::array<Sample*, 2> slice { channels[0] + done, channels[1] != nullptr ? channels[1] + done : nullptr };
 
-        grNeedleValue = processSlice (slice.data(), numChannels, length, linked, length == numSamples, block, scratch, jitterSeeds);
+        grNeedleValue = processSlice (slice.data(), numChannels, length, isStereo, length == numSamples, block, scratch, jitterSeeds);
 
         const auto* sideChain = scratch.sideChain.getReadPointer (0);
         for (int i = 0; i < length; ++i)
@@ -435,7 +300,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
 }
 
 template <typename Sample>
-std::optional<double> Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds)
+std::optional<double> Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds)
 {
     using FVO = juce::FloatVectorOperations;
 
@@ -459,7 +324,7 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
     for (int ch = 0; ch < numChannels; ++ch)
         FVO::abs (scratch.sideChain.getWritePointer (ch), scratch.sideChain.getReadPointer (ch), numSamples);
 
-    if (linked)
+    if (isStereo)
     {
         auto* left = scratch.sideChain.getWritePointer (0);
         auto* right = scratch.sideChain.getWritePointer (1);
@@ -486,7 +351,7 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
             saturation.step (channels[0], channels[1], i);
     };
 
-    const auto independent = block.dualMono || ! linked;
+    const auto independent = block.dualMono || ! isStereo;
     const auto* sideChainLeft = scratch.sideChain.getReadPointer (0);
     auto* gains = scratch.gains.getWritePointer (0);
 
@@ -504,7 +369,7 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
     // ticks then run in the finishing pass, beside the jitter, instead of after it.
     auto grInput = -1.0;
 
-    if (block.meterType == 1 && wholeBlock)
+    if (block.meterType == meterTypeGainReduction && wholeBlock)
     {
         const auto* sideChain = scratch.sideChain.getReadPointer (0);
         auto peak = 0.0;
@@ -547,7 +412,7 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
 
     const auto finishWithNeedle = [&] (auto stereo) noexcept
     {
-        if (block.meterType == 0)
+        if (block.meterType == meterTypeOut)
             finishBlock (stereo, [&] (int i) noexcept
                          { outNeedle.tick (outputMeterInput (channels, numChannels, i)); });
         else if (grInput >= 0.0)
@@ -570,11 +435,11 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
 
 void Processor::updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue)
 {
-    if (meterType == 1)
+    if (meterType == meterTypeGainReduction)
     {
         if (! (sideChainPeak > 0.0) || numSamples == 0)
         {
-            meterValues[0].store (grMeterRest, std::memory_order_relaxed);
+            meterValues[gainReductionReading].store (grMeterRest, std::memory_order_relaxed);
             return;
         }
 
@@ -587,7 +452,7 @@ void Processor::updateMeters (int numSamples, int meterType, double sideChainPea
                 value = meterGainReduction->tick (g);
 
         if (std::isfinite (value))
-            meterValues[0].store (value, std::memory_order_relaxed);
+            meterValues[gainReductionReading].store (value, std::memory_order_relaxed);
         else
             meterGainReduction->reset();
 
@@ -601,7 +466,7 @@ void Processor::updateMeters (int numSamples, int meterType, double sideChainPea
     const auto value = outMeterScale * meterOut->getLevel();
 
     if (std::isfinite (value))
-        meterValues[1].store (value, std::memory_order_relaxed);
+        meterValues[outputReading].store (value, std::memory_order_relaxed);
     else
         meterOut->reset();
 }
@@ -630,47 +495,67 @@ void Processor::recoverFromNonFiniteState() noexcept
 //==============================================================================
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement xml (stateTag);
-    xml.setAttribute ("Input", static_cast<double> (inputParam->convertTo0to1 (inputParam->get())));
-    xml.setAttribute ("Output", static_cast<double> (outputParam->convertTo0to1 (outputParam->get())));
-    xml.setAttribute ("Mix", static_cast<double> (mixParam->convertTo0to1 (mixParam->get())));
-    xml.setAttribute ("MeterType", static_cast<double> (meterTypeParam->convertTo0to1 (static_cast<float> (meterTypeParam->getIndex()))));
+    const auto normalised = [] (auto* param)
+    { return static_cast<double> (param->convertTo0to1 (param->get())); };
+
+    std::vector<std::pair<juce::String, double>> values {
+        { inputParam->getParameterID(), normalised (inputParam) },
+        { outputParam->getParameterID(), normalised (outputParam) },
+        { mixParam->getParameterID(), normalised (mixParam) },
+        { meterTypeParam->getParameterID(), static_cast<double> (meterTypeParam->convertTo0to1 (static_cast<float> (meterTypeParam->getIndex()))) },
+    };
 
     for (auto* param : { deepParam, relaxedParam, dualMonoParam, negativeParam, bypassParam })
-        xml.setAttribute (param->getParameterID(), param->get() ? 1.0 : 0.0);
+        values.emplace_back (param->getParameterID(), param->get() ? 1.0 : 0.0);
 
-    destData.reset();
-    copyXmlToBinary (xml, destData);
+    StateBlock::write (destData, stateTag, values);
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The state block is read tolerantly: anything unreadable changes nothing, a missing
     // attribute keeps its parameter's value, and every value read is made legal first.
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
+    const auto root = StateBlock::read (data, sizeInBytes);
 
-    const auto xml = parseStateBlock (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
+    if (! root.has_value() || ! juce::String::fromUTF8 (root->tag.data(), static_cast<int> (root->tag.size())).equalsIgnoreCase (stateTag))
         return;
 
     // Attributes apply in the order they stand in the document; a name that is not a
-    // parameter ID (letter case counts) is ignored, and a repeated name reads its first value.
-    for (int index = 0; index < xml->getNumAttributes(); ++index)
+    // parameter ID (letter case counts) is ignored, and a repeated name reads its first
+    // value, which is already applied.
+    const auto apply = [this] (juce::RangedAudioParameter* target, float value)
     {
-        const auto& name = xml->getAttributeName (index);
+        if (target == meterTypeParam)
+            *meterTypeParam = juce::roundToInt (meterTypeParam->convertFrom0to1 (value));
+        else if (auto* onOff = dynamic_cast<juce::AudioParameterBool*> (target))
+            *onOff = value >= 0.5f;
+        else if (auto* number = dynamic_cast<juce::AudioParameterFloat*> (target))
+            *number = number->convertFrom0to1 (value);
+    };
 
-        for (auto* param : { inputParam, outputParam, mixParam })
-            if (name == param->getParameterID())
-                *param = param->convertFrom0to1 (normalisedFromState (*xml, name));
+    struct Target
+    {
+        juce::RangedAudioParameter* param;
+        std::string id;
+        bool applied;
+    };
 
-        if (name == meterTypeParam->getParameterID())
-            *meterTypeParam = juce::roundToInt (meterTypeParam->convertFrom0to1 (normalisedFromState (*xml, name)));
+    std::vector<Target> targets;
 
-        for (auto* param : { deepParam, relaxedParam, dualMonoParam, negativeParam, bypassParam })
-            if (name == param->getParameterID())
-                *param = normalisedFromState (*xml, name) >= 0.5f;
+    for (auto* param : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            targets.push_back ({ ranged, ranged->getParameterID().toStdString(), false });
+
+    for (const auto& attribute : root->attributes)
+    {
+        for (auto& target : targets)
+        {
+            if (target.applied || attribute.name != target.id)
+                continue;
+
+            target.applied = true;
+            apply (target.param, normalisedFromState (attribute.value));
+        }
     }
 }
 } // namespace qb4t7

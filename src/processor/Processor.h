@@ -73,7 +73,17 @@ public:
     juce::AudioParameterBool* negativeParam = nullptr;
     juce::AudioParameterBool* bypassParam = nullptr;
 
-    /** [0] the gain-reduction needle position, [1] the output-level needle position. */
+    /** The entries of meterValues. */
+    static constexpr size_t gainReductionReading = 0;
+    static constexpr size_t outputReading = 1;
+
+    /** The MeterType parameter's indices. */
+    static constexpr int meterTypeOut = 0;
+    static constexpr int meterTypeGainReduction = 1;
+
+    /** [gainReductionReading] the gain-reduction needle position, [outputReading] the
+        output-level needle position.
+    */
     std::array<std::atomic<double>, 2> meterValues;
     std::atomic<bool> isMono { false };
 
@@ -110,7 +120,7 @@ private:
         float outputGain = 1.0f;
         float mix = 1.0f;
         bool dualMono = false;
-        int meterType = 1;
+        int meterType = meterTypeGainReduction;
     };
 
     template <typename Sample>
@@ -118,7 +128,7 @@ private:
 
     /** One slice of a block; the gain-reduction needle's new value when it was fed here. */
     template <typename Sample>
-    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool linked, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
+    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
 
     void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue);
 

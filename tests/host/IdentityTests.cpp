@@ -2,6 +2,11 @@
 // What a host sees of the built plug-in before any audio runs: its identity, its parameters
 // and the bus layouts it takes.
 #include "HostFixture.h"
+#include "StateBlocks.h"
+#include "WrappedState.h"
+
+#include <cmath>
+#include <limits>
 
 namespace qb4t7::host
 {
@@ -156,6 +161,39 @@ TEST_P (Identity, TypedTextsReachThePluginsTextToValue)
         const auto* const parameter = plugin->findParameter (textCase.id);
         ASSERT_NE (parameter, nullptr);
         EXPECT_NEAR (parameter->getValueForText (textCase.text), textCase.normalised, 1.0e-6f);
+    }
+}
+
+TEST_P (Identity, ANaNFromTheHostTurnsASwitchOff)
+{
+    // The framework's switch kept a host's NaN, and the VST3 host read it back as the
+    // switch's value whenever it refreshed its parameters from the plug-in (after a state
+    // load, for one). Both hosts keep what they wrote in a cache of their own until then.
+    // On purpose, the NaN trips the framework's assertion on a value outside 0 to 1 in a
+    // Debug build (juce_NormalisableRange.h, in the LV2 host's parameter): hosts do send NaN.
+    const auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    const auto onlyInput = WrappedState::withPluginBlock (GetParam(), plugin->state(), StateBlocks::withAttributes (R"(Input="0.5")"));
+
+    for (const auto* id : { "Deep", "Relaxed", "DualMono", "Negative", "Bypass" })
+    {
+        SCOPED_TRACE (id);
+        plugin->setParameter (id, 1.0f);
+        plugin->setParameter (id, std::numeric_limits<float>::quiet_NaN());
+        plugin->setState (onlyInput);
+
+        juce::AudioBuffer<float> buffer (plugin->numBufferChannels(), blockSize);
+        buffer.clear();
+        plugin->process (buffer);
+
+        if (GetParam() == PluginFormatKind::vst3)
+        {
+            EXPECT_EQ (plugin->parameterValue (id), 0.0f);
+        }
+
+        const auto xml = WrappedState::xmlOf (WrappedState::pluginBlock (GetParam(), plugin->state()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute (id), "0.0");
     }
 }
 

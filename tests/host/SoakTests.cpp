@@ -12,6 +12,7 @@
 // the audio thread, taking the processor's callback lock around each block as JUCE's own
 // players do.
 #include "HostFixture.h"
+#include "StateBlocks.h"
 #include "TestSignals.h"
 #include "WrappedState.h"
 
@@ -41,26 +42,10 @@ namespace
     constexpr int stateLoadsPerCycle = 16;
     constexpr int largestBlock = 8192;
 
-    struct ParameterGrid
-    {
-        const char* id;
-        int steps; // legal normalised values are k / steps
-    };
-
     // In the plug-in's creation order.
-    const ParameterGrid parameterGrids[] = {
-        { "Input", 400 },
-        { "Output", 400 },
-        { "Deep", 1 },
-        { "Relaxed", 1 },
-        { "DualMono", 1 },
-        { "Negative", 1 },
-        { "Mix", 1000 },
-        { "MeterType", 1 },
-        { "Bypass", 1 },
-    };
+    const auto& parameterGrids = StateBlocks::grids;
 
-    constexpr size_t numParameters = std::size (parameterGrids);
+    constexpr size_t numParameters = std::tuple_size_v<StateBlocks::Values>;
 
     const double commonSampleRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
     const int preparedMaxima[] = { 1, 16, 64, 256, 512, 1024, 2048, 4096, 8192 };
@@ -210,242 +195,13 @@ namespace
         HostStateWriter (const PluginFormatKind kindToUse, const juce::MemoryBlock& hostStateOfInstance)
             : kind (kindToUse), hostTemplate (hostStateOfInstance)
         {
-            if (kind == PluginFormatKind::vst3)
-            {
-                // The VST3 client keeps private data of its own after the plug-in's block.
-                const auto plugin = WrappedState::pluginBlock (kind, hostTemplate);
-
-                if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostTemplate.getData(), static_cast<int> (hostTemplate.getSize())))
-                    if (const auto* component = xml->getChildByName ("IComponent"))
-                    {
-                        juce::MemoryBlock componentState;
-
-                        if (componentState.fromBase64Encoding (component->getAllSubText().trim()) && componentState.getSize() >= plugin.getSize())
-                            clientTail = juce::MemoryBlock (juce::addBytesToPointer (componentState.getData(), plugin.getSize()),
-                                                            componentState.getSize() - plugin.getSize());
-                    }
-            }
         }
 
-        juce::MemoryBlock wrap (const juce::MemoryBlock& pluginBlock) const
-        {
-            if (kind == PluginFormatKind::vst3)
-            {
-                auto xml = juce::AudioProcessor::getXmlFromBinary (hostTemplate.getData(), static_cast<int> (hostTemplate.getSize()));
-
-                if (xml == nullptr)
-                    return {};
-
-                if (auto* component = xml->getChildByName ("IComponent"))
-                {
-                    auto componentState = pluginBlock;
-                    componentState.append (clientTail.getData(), clientTail.getSize());
-                    component->deleteAllTextElements();
-                    component->addTextElement (componentState.toBase64Encoding());
-                }
-
-                juce::MemoryBlock result;
-                juce::AudioProcessor::copyXmlToBinary (*xml, result);
-                return result;
-            }
-
-            // LV2: a Turtle document whose state property is a quoted JUCE base64 string.
-            const auto turtle = hostTemplate.toString();
-            const auto property = turtle.indexOf (":StateString>");
-            const auto open = property < 0 ? -1 : turtle.indexOfChar (property, '"');
-            const auto close = open < 0 ? -1 : turtle.indexOfChar (open + 1, '"');
-
-            if (close < 0)
-                return {};
-
-            const auto replaced = turtle.substring (0, open + 1) + pluginBlock.toBase64Encoding() + turtle.substring (close);
-            return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-        }
+        juce::MemoryBlock wrap (const juce::MemoryBlock& pluginBlock) const { return WrappedState::withPluginBlock (kind, hostTemplate, pluginBlock); }
 
     private:
         const PluginFormatKind kind;
         const juce::MemoryBlock hostTemplate;
-        juce::MemoryBlock clientTail;
-    };
-
-    //==============================================================================
-    void setStoredLength (juce::MemoryBlock& block, const juce::uint32 length)
-    {
-        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
-        std::memcpy (juce::addBytesToPointer (block.getData(), 4), &littleEndian, sizeof (littleEndian));
-    }
-
-    //==============================================================================
-    /** Plug-in state blocks: valid ones with every value on its grid, and broken ones. */
-    class StateBlocks
-    {
-    public:
-        using Values = std::array<float, numParameters>;
-
-        static Values randomValues (juce::Random& random)
-        {
-            Values values {};
-
-            for (size_t i = 0; i < numParameters; ++i)
-                values[i] = static_cast<float> (random.nextInt (parameterGrids[i].steps + 1)) / static_cast<float> (parameterGrids[i].steps);
-
-            return values;
-        }
-
-        static juce::MemoryBlock valid (const Values& values)
-        {
-            juce::XmlElement xml ("OstrevaneQB4T7");
-
-            for (size_t i = 0; i < numParameters; ++i)
-                xml.setAttribute (parameterGrids[i].id, static_cast<double> (values[i]));
-
-            juce::MemoryBlock block;
-            juce::AudioProcessor::copyXmlToBinary (xml, block);
-            return block;
-        }
-
-        /** The blocks the state fuzzer found breaking the framework's XML reader (read past
-            its text, looped for ever), from the fuzz corpus.
-        */
-        static const std::vector<juce::MemoryBlock>& fuzzerRegressions()
-        {
-            static const auto blocks = []
-            {
-                std::vector<juce::MemoryBlock> result;
-                const auto corpus = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state");
-
-                for (const auto& file : corpus.findChildFiles (juce::File::findFiles, false, "regression-*"))
-                {
-                    juce::MemoryBlock block;
-
-                    if (file.loadFileAsData (block))
-                        result.push_back (block);
-                }
-
-                return result;
-            }();
-
-            return blocks;
-        }
-
-        /** Blocks that must be refused whole: wrong magic, no length, too short, not XML,
-            another root tag, nothing at all, and the ones that once broke the XML reader.
-        */
-        static juce::MemoryBlock refused (juce::Random& random, const juce::MemoryBlock& validBlock)
-        {
-            auto block = validBlock;
-            auto* bytes = static_cast<juce::uint8*> (block.getData());
-
-            switch (random.nextInt (8))
-            {
-                case 0: // wrong magic
-                    bytes[random.nextInt (4)] ^= static_cast<juce::uint8> (1 + random.nextInt (255));
-                    return block;
-                case 1: // stored length 0 or negative
-                    setStoredLength (block, random.nextBool() ? 0u : 0x80000000u + static_cast<juce::uint32> (random.nextInt (1000)));
-                    return block;
-                case 2: // no more than the header
-                    block.setSize (static_cast<size_t> (random.nextInt (9)));
-                    return block;
-                case 3: // header, then bytes that are not XML
-                {
-                    juce::MemoryOutputStream out;
-                    out.write ("VC2!", 4);
-                    const auto length = 1 + random.nextInt (300);
-                    out.writeInt (length);
-                    out.writeByte ('x');
-
-                    for (int i = 1; i < length; ++i)
-                        out.writeByte (static_cast<char> (random.nextInt (256)));
-
-                    out.writeByte (0);
-                    return out.getMemoryBlock();
-                }
-                case 4: // a well-formed document of another plug-in
-                {
-                    juce::XmlElement xml (random.nextBool() ? "OstrevaneQB4T8" : "PluginState");
-
-                    for (const auto& grid : parameterGrids)
-                        xml.setAttribute (grid.id, random.nextDouble());
-
-                    juce::MemoryBlock other;
-                    juce::AudioProcessor::copyXmlToBinary (xml, other);
-                    return other;
-                }
-                case 5: // random bytes
-                {
-                    juce::MemoryBlock noise (static_cast<size_t> (1 + random.nextInt (400)));
-                    random.fillBitsRandomly (noise.getData(), noise.getSize());
-                    static_cast<char*> (noise.getData())[0] = 'X';
-                    return noise;
-                }
-                case 6: // a block the state fuzzer found breaking the XML reader
-                {
-                    const auto& found = fuzzerRegressions();
-                    return found.empty() ? juce::MemoryBlock() : found[static_cast<size_t> (random.nextInt (static_cast<int> (found.size())))];
-                }
-                default: // empty
-                    return {};
-            }
-        }
-
-        /** Anything a damaged preset or another host may hand over: refused blocks, blocks
-            cut or bit-flipped anywhere, lengths past the end, partial documents and values
-            that are out of range or not numbers at all.
-        */
-        static juce::MemoryBlock hostile (juce::Random& random, const juce::MemoryBlock& validBlock, bool& valuesOnly)
-        {
-            valuesOnly = false;
-
-            switch (random.nextInt (6))
-            {
-                case 0:
-                    return refused (random, validBlock);
-                case 1: // cut anywhere
-                {
-                    auto block = validBlock;
-                    block.setSize (static_cast<size_t> (random.nextInt (static_cast<int> (validBlock.getSize()))));
-                    return block;
-                }
-                case 2: // a few bits flipped
-                {
-                    auto block = validBlock;
-                    auto* bytes = static_cast<juce::uint8*> (block.getData());
-
-                    for (int flips = 1 + random.nextInt (8); --flips >= 0;)
-                        bytes[random.nextInt (static_cast<int> (block.getSize()))] ^= static_cast<juce::uint8> (1 << random.nextInt (8));
-
-                    return block;
-                }
-                case 3: // a stored length far past the end
-                {
-                    auto block = validBlock;
-                    setStoredLength (block, 0x7fffffffu - static_cast<juce::uint32> (random.nextInt (1000)));
-                    return block;
-                }
-                default: // a readable document with hostile values, some attributes missing
-                {
-                    valuesOnly = true;
-                    const char* const texts[] = { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "-1", "2", "1e30", "-1e30", "1e-320", "abc", "", "0x10", "0.5e", "  0.25", "99999999999999999999" };
-                    juce::XmlElement xml (random.nextBool() ? "OstrevaneQB4T7" : "ostrevaneqb4t7");
-
-                    for (const auto& grid : parameterGrids)
-                    {
-                        if (random.nextInt (4) == 0)
-                            continue;
-
-                        if (random.nextBool())
-                            xml.setAttribute (grid.id, texts[random.nextInt (static_cast<int> (std::size (texts)))]);
-                        else
-                            xml.setAttribute (grid.id, random.nextDouble());
-                    }
-
-                    juce::MemoryBlock block;
-                    juce::AudioProcessor::copyXmlToBinary (xml, block);
-                    return block;
-                }
-            }
-        }
     };
 
     //==============================================================================
@@ -520,16 +276,15 @@ namespace
         /** The host's view of every parameter: finite and within [0, 1]. A value the host
             itself wrote out of range is left out: both JUCE hosts keep what they wrote in a
             cache of their own until the plug-in reports a change, so that reading echoes the
-            host, not the plug-in (whose own values checkStateValues() reads). So is a switch
-            the host ever wrote a NaN to: the framework's switch keeps the raw value it is
-            given (the engine and the state read it as off), and the VST3 host's parameter
-            sync may hand that NaN back after a later write.
+            host, not the plug-in (whose own values checkStateValues() reads). A switch the
+            host once wrote a NaN to is checked like any other: it stores off, so no later
+            parameter sync hands the NaN back.
         */
         void checkHostView (const char* when)
         {
             for (size_t i = 0; i < numParameters; ++i)
             {
-                if (! isLegalNormalised (static_cast<double> (lastWritten[i].load())) || switchSawNaN[i].load())
+                if (! isLegalNormalised (static_cast<double> (lastWritten[i].load())))
                     continue;
 
                 const auto value = parameters[i]->getValue();
@@ -607,9 +362,6 @@ namespace
 
                 parameters[index]->setValueNotifyingHost (value);
                 lastWritten[index] = value;
-
-                if (std::isnan (value) && isSwitch (index))
-                    switchSawNaN[index] = true;
                 ++figures.parameterWrites;
 
                 if (hostile)
@@ -721,13 +473,6 @@ namespace
         const juce::String label;
         std::array<juce::AudioProcessorParameter*, numParameters> parameters {};
         std::array<std::atomic<float>, numParameters> lastWritten {};
-        std::array<std::atomic<bool>, numParameters> switchSawNaN {};
-
-        static bool isSwitch (size_t index)
-        {
-            const juce::String id (parameterGrids[index].id);
-            return id == "Deep" || id == "Relaxed" || id == "DualMono" || id == "Negative" || id == "Bypass";
-        }
         juce::AudioBuffer<float> floatStorage { 2, largestBlock };
         juce::AudioBuffer<double> doubleStorage { 2, largestBlock };
         Burst currentBurst = Burst::none, previousBurst = Burst::none;
@@ -816,7 +561,7 @@ protected:
 
         if (random.nextInt (3) != 0)
         {
-            block = StateBlocks::hostile (random, valid, valuesOnly);
+            block = StateBlocks::damaged (random, valid, valuesOnly);
 
             if (valuesOnly)
                 ++run.figures.hostileValueStateLoads;

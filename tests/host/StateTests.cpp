@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The plug-in's state as a host stores it: through the format wrapper, into a second instance.
 #include "HostFixture.h"
+#include "StateBlocks.h"
 #include "WrappedState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -135,6 +136,36 @@ TEST_P (State, FreshStateLoadedIntoAChangedInstanceRestoresTheDefaults)
     {
         SCOPED_TRACE (parameter->getName (64));
         EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1.0e-6f);
+    }
+}
+
+TEST_P (State, ALargeBlockUnderTheLimitLoadsAndALargerOneChangesNothing)
+{
+    // A crafted block of tens of thousands of attributes once froze the host's message
+    // thread while it was read. Up to 64 KiB is read in one pass; a larger block is refused.
+    const auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    const auto hostState = plugin->state();
+
+    const auto largest = StateBlocks::padded (64 * 1024 - 4, R"(Input="1.0" Mix="0.25" Deep="1")");
+    ASSERT_LE (largest.getSize(), 64u * 1024u);
+    plugin->setState (WrappedState::withPluginBlock (GetParam(), hostState, largest));
+    processOneBlock (*plugin);
+
+    const auto loaded = WrappedState::xmlOf (WrappedState::pluginBlock (GetParam(), plugin->state()));
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->getStringAttribute ("Input"), "1.0");
+    EXPECT_EQ (loaded->getStringAttribute ("Mix"), "0.25");
+    EXPECT_EQ (loaded->getStringAttribute ("Deep"), "1.0");
+    EXPECT_EQ (loaded->getStringAttribute ("Output"), "0.699999988079071");
+
+    const auto before = WrappedState::pluginBlock (GetParam(), plugin->state());
+
+    for (const auto& larger : { StateBlocks::padded (64 * 1024 + 1, R"(Input="0.0")"), StateBlocks::padded (1024 * 1024, R"(Input="0.0")") })
+    {
+        plugin->setState (WrappedState::withPluginBlock (GetParam(), hostState, larger));
+        processOneBlock (*plugin);
+        EXPECT_EQ (WrappedState::pluginBlock (GetParam(), plugin->state()), before) << larger.getSize() << " bytes";
     }
 }
 

@@ -7,6 +7,7 @@
 // that the two threads share nothing but what they may share; in a plain build it also counts
 // every allocation the audio thread makes.
 #include "AllocationCounter.h"
+#include "StateBlocks.h"
 #include "TolerantXErrors.h"
 #include "controls/FilmstripSlider_Param_Label.h"
 #include "processor/Processor.h"
@@ -319,26 +320,17 @@ namespace
             const auto available = juce::jmin (savedCount, static_cast<int> (savedStates.size()));
             const auto& saved = available > 0 ? savedStates[static_cast<size_t> (random.nextInt (available))] : freshState;
 
-            switch (random.nextInt (5))
+            switch (random.nextInt (4))
             {
                 case 0:
                     processor.setStateInformation (freshState.getData(), static_cast<int> (freshState.getSize()));
                     break;
                 case 1:
                 {
-                    // A block cut short: nothing of it may load.
-                    const auto cut = static_cast<int> (saved.getSize()) / 2;
-                    processor.setStateInformation (saved.getData(), cut);
-                    break;
-                }
-                case 2:
-                {
-                    // A block with the right frame and scrambled contents.
-                    juce::MemoryBlock garbage (saved);
-                    for (size_t i = 8; i < garbage.getSize(); ++i)
-                        if (random.nextInt (8) == 0)
-                            garbage[i] = static_cast<char> (random.nextInt (256));
-                    processor.setStateInformation (garbage.getData(), static_cast<int> (garbage.getSize()));
+                    // A damaged or hostile block: nothing of it but legal values may load.
+                    bool valuesOnly = false;
+                    const auto damaged = StateBlocks::damaged (random, saved, valuesOnly);
+                    processor.setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
                     break;
                 }
                 default:

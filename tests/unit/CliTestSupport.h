@@ -22,6 +22,12 @@ inline CliRun runCli (const juce::StringArray& args)
     CliRun run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
+
+    // A debug build of the framework prints its version on start-up: the framework's line,
+    // not the tool's.
+    if (run.output.startsWith ("JUCE v"))
+        run.output = run.output.fromFirstOccurrenceOf ("\n", false, false);
+
     run.exitCode = static_cast<int> (process.getExitCode());
     return run;
 }

@@ -173,17 +173,33 @@ namespace
 
     TEST (Parameters, AHostsNotANumberNeverReachesAParameter)
     {
+        // A float lands on the start of its range, a switch is stored as off (the framework's
+        // own switch kept the NaN and reported it back to the host), the meter type on OUT.
+        // On purpose, this trips the framework's assertion on a value outside 0 to 1
+        // (juce_NormalisableRange.h, in a Debug build): hosts do send NaN.
         Processor processor;
         const auto nan = std::numeric_limits<float>::quiet_NaN();
 
-        for (auto* param : { processor.inputParam, processor.outputParam, processor.mixParam })
+        for (auto* param : processor.getParameters())
         {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
             param->setValueNotifyingHost (0.8f);
             param->setValueNotifyingHost (nan);
-            EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (param)->getValue(), 0.0f) << param->getParameterID();
+            EXPECT_EQ (param->getValue(), 0.0f) << id;
+
+            param->setValueNotifyingHost (1.0f);
+            param->setValue (nan); // as a host's wrapper writes it, without a notification
+            EXPECT_EQ (param->getValue(), 0.0f) << id;
+        }
+
+        for (auto* param : { processor.inputParam, processor.outputParam, processor.mixParam })
+        {
             EXPECT_EQ (param->get(), param->getNormalisableRange().start);
             EXPECT_EQ (param->convertTo0to1 (nan), 0.0f);
         }
+
+        EXPECT_FALSE (processor.deepParam->get());
+        EXPECT_EQ (processor.meterTypeParam->getIndex(), 0);
 
         juce::MemoryBlock block;
         processor.getStateInformation (block);

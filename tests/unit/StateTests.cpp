@@ -1,4 +1,5 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "StateBlocks.h"
 #include "processor/Processor.h"
 
 #include <gtest/gtest.h>
@@ -9,29 +10,13 @@ namespace qb4t7
 {
 namespace
 {
-    const juce::String freshText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-                                   "<OstrevaneQB4T7 Input=\"0.300000011920929\" Output=\"0.699999988079071\" "
-                                   "Mix=\"1.0\" MeterType=\"1.0\" Deep=\"0.0\" Relaxed=\"0.0\" DualMono=\"0.0\" "
-                                   "Negative=\"0.0\" Bypass=\"0.0\"/>";
+    const juce::String freshText = StateBlocks::freshDocument;
 
-    /** A state block exactly as the plug-in frames one, around any text. */
-    juce::MemoryBlock blockAround (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt (0);
-        out << text;
-        out.writeByte (0);
-        out.flush();
-        const auto length = static_cast<juce::uint32> (block.getSize() - 9);
-        block.copyFrom (&length, 4, 4);
-        return block;
-    }
+    juce::MemoryBlock blockAround (const juce::String& text) { return StateBlocks::frame (text); }
 
     juce::MemoryBlock blockWithAttributes (const juce::String& attributes, const juce::String& tag = "OstrevaneQB4T7")
     {
-        return blockAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + attributes + "/>");
+        return StateBlocks::withAttributes (attributes, tag);
     }
 
     /** Counts every change notification a host would receive. */
@@ -114,39 +99,12 @@ namespace
 
     TEST (State, MalformedBlocksChangeNothing)
     {
-        struct Case
-        {
-            const char* name;
-            juce::MemoryBlock block;
-        };
+        auto cases = StateBlocks::refusedCases();
 
-        auto wrongMagic = blockAround (freshText);
-        static_cast<char*> (wrongMagic.getData())[0] = 'X';
-        auto zeroLength = blockWithAttributes ("Input=\"1.0\"");
-        zeroLength.copyFrom ("\0\0\0\0", 4, 4);
-        auto negativeLength = blockWithAttributes ("Input=\"1.0\"");
-        negativeLength.copyFrom ("\xff\xff\xff\xff", 4, 4);
-        auto eightBytes = blockWithAttributes ("Input=\"1.0\"");
-        eightBytes.setSize (8);
-        auto truncatedXml = blockWithAttributes ("Input=\"1.0\" Output=\"1.0\"");
-        truncatedXml.setSize (40);
+        for (const auto& block : StateBlocks::fuzzerRegressions())
+            cases.push_back ({ "found by the fuzzer", block });
 
-        const Case cases[] = {
-            { "eight bytes", eightBytes },
-            { "wrong magic", wrongMagic },
-            { "zero length", zeroLength },
-            { "negative length", negativeLength },
-            { "text cut inside the declaration", truncatedXml },
-            { "text that is not XML", blockAround ("this is not xml at all") },
-            { "unterminated element", blockAround ("<OstrevaneQB4T7 Input=\"1.0\"") },
-            { "another root tag", blockWithAttributes ("Input=\"1.0\"", "SomeOtherPlugin") },
-            { "root tag with a prefix", blockWithAttributes ("Input=\"1.0\"", "XOstrevaneQB4T7") },
-            { "root without attributes", blockWithAttributes ("") },
-            { "attribute names in other letter case", blockWithAttributes ("input=\"1.0\" BYPASS=\"1.0\" mix=\"0.0\"") },
-            { "unknown attributes", blockWithAttributes ("Gain=\"1.0\" Threshold=\"0.0\"") },
-            { "an entity that is not XML's own", blockWithAttributes ("Input=\"&one;\"") },
-            { "an entity the XML reader would read as elements", blockAround ("<OstrevaneQB4T7 Input=\"1.0\">&<X>&#x;</OstrevaneQB4T7>") },
-        };
+        ASSERT_GE (StateBlocks::fuzzerRegressions().size(), 2u);
 
         for (const auto& c : cases)
         {
@@ -165,6 +123,30 @@ namespace
         processor.setStateInformation (nullptr, 100);
         processor.setStateInformation (freshText.toRawUTF8(), -5);
         EXPECT_EQ (processor.inputParam->get(), -8.0f);
+    }
+
+    TEST (State, ALargeBlockUnderTheLimitLoadsAndALargerOneChangesNothing)
+    {
+        // A crafted block of many attributes once froze the host while it was read. Blocks
+        // up to 64 KiB are read in one pass; anything larger is refused unread.
+        const auto largest = StateBlocks::padded (64 * 1024 - 4, "Input=\"1.0\" Mix=\"0.25\"");
+        ASSERT_LE (largest.getSize(), 64u * 1024u);
+
+        Processor processor;
+        processor.setStateInformation (largest.getData(), static_cast<int> (largest.getSize()));
+        EXPECT_EQ (processor.inputParam->get(), 20.0f);
+        EXPECT_EQ (processor.mixParam->get(), 25.0f);
+
+        const auto before = texts (processor);
+        const auto larger = StateBlocks::padded (64 * 1024 + 1, "Input=\"0.0\"");
+        processor.setStateInformation (larger.getData(), static_cast<int> (larger.getSize()));
+        EXPECT_EQ (texts (processor), before);
+
+        // The same text with its stored length over the limit, though the block is cut to it.
+        auto overLimitLength = StateBlocks::withAttributes ("Input=\"0.0\"");
+        StateBlocks::setStoredLength (overLimitLength, 64 * 1024 + 1);
+        processor.setStateInformation (overLimitLength.getData(), static_cast<int> (overLimitLength.getSize()));
+        EXPECT_EQ (texts (processor), before);
     }
 
     TEST (State, ValuesAreReadTolerantlyAndMadeLegal)
@@ -267,27 +249,6 @@ namespace qb4t7
 {
 namespace
 {
-    TEST (State, BlocksThatOnceBrokeTheXmlReaderAreRefusedSafely)
-    {
-        // Inputs the state fuzzer found: invalid UTF-8 that made the XML reader overrun its
-        // text, and a declaration inside the element that made it loop for ever.
-        const auto corpus = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state");
-        const auto files = corpus.findChildFiles (juce::File::findFiles, false, "regression-*");
-        ASSERT_GE (files.size(), 2);
-
-        for (const auto& file : files)
-        {
-            juce::MemoryBlock block;
-            ASSERT_TRUE (file.loadFileAsData (block));
-
-            Processor processor;
-            processor.outputParam->setValueNotifyingHost (0.25f);
-            const auto before = texts (processor);
-            processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-            EXPECT_EQ (texts (processor), before) << file.getFileName();
-        }
-    }
-
     TEST (State, AnExponentPastAnIntReadsAsTheInfinityItMeans)
     {
         // Found by the state fuzzer: Input="0.300e020910010929" overflowed the framework's

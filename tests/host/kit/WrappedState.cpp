@@ -61,6 +61,43 @@ juce::MemoryBlock WrappedState::pluginBlock (const PluginFormatKind kind, const 
                                                         : lv2StateProperty (hostState));
 }
 
+juce::MemoryBlock WrappedState::withPluginBlock (const PluginFormatKind kind, const juce::MemoryBlock& hostStateOfInstance, const juce::MemoryBlock& pluginBlock)
+{
+    if (kind == PluginFormatKind::vst3)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostStateOfInstance.getData(), static_cast<int> (hostStateOfInstance.getSize()));
+        auto* const component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+
+        if (component == nullptr)
+            return {};
+
+        // The VST3 client keeps private data of its own after the plug-in's block.
+        const auto componentState = fromJuceBase64 (component->getAllSubText());
+        const auto ownBlockSize = leadingBlock (componentState).getSize();
+
+        auto replaced = pluginBlock;
+        replaced.append (juce::addBytesToPointer (componentState.getData(), ownBlockSize), componentState.getSize() - ownBlockSize);
+        component->deleteAllTextElements();
+        component->addTextElement (replaced.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
+    // LV2: a Turtle document whose state property is a quoted JUCE base64 string.
+    const auto turtle = hostStateOfInstance.toString();
+    const auto property = turtle.indexOf (":StateString>");
+    const auto open = property < 0 ? -1 : turtle.indexOfChar (property, '"');
+    const auto close = open < 0 ? -1 : turtle.indexOfChar (open + 1, '"');
+
+    if (close < 0)
+        return {};
+
+    const auto replaced = turtle.substring (0, open + 1) + pluginBlock.toBase64Encoding() + turtle.substring (close);
+    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+}
+
 std::unique_ptr<juce::XmlElement> WrappedState::xmlOf (const juce::MemoryBlock& pluginBlock)
 {
     return juce::AudioProcessor::getXmlFromBinary (pluginBlock.getData(), static_cast<int> (pluginBlock.getSize()));

@@ -25,6 +25,12 @@ public:
     */
     static juce::MemoryBlock pluginBlock (PluginFormatKind kind, const juce::MemoryBlock& hostState);
 
+    /** A host state that carries the given plug-in block instead of its own, wrapped as the
+        host's own state of the same instance carries it (for VST3 with the client's private
+        data kept after the block); empty when that state is not of the expected form.
+    */
+    static juce::MemoryBlock withPluginBlock (PluginFormatKind kind, const juce::MemoryBlock& hostStateOfInstance, const juce::MemoryBlock& pluginBlock);
+
     /** The XML document of a JUCE-style block ("VC2!", length, text, zero byte), or nullptr. */
     static std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& pluginBlock);
 };
