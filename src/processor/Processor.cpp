@@ -283,11 +283,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         const auto length = juce::jmin (scratchCapacity, numSamples - done);
         std::array<Sample*, 2> slice { channels[0] + done, channels[1] != nullptr ? channels[1] + done : nullptr };
 
-        grNeedleValue = processSlice (slice.data(), numChannels, length, isStereo, length == numSamples, block, scratch, jitterSeeds);
-
-        const auto* sideChain = scratch.sideChain.getReadPointer (0);
-        for (int i = 0; i < length; ++i)
-            sideChainPeak = juce::jmax (sideChainPeak, static_cast<double> (sideChain[i]));
+        grNeedleValue = processSlice (slice.data(), numChannels, length, isStereo, length == numSamples, block, scratch, jitterSeeds, sideChainPeak);
 
         lowestGain = juce::jmin (lowestGain, compressorLeft->getMinGain());
         done += length;
@@ -300,7 +296,7 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
 }
 
 template <typename Sample>
-std::optional<double> Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds)
+std::optional<double> Processor::processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds, double& sideChainPeak)
 {
     using FVO = juce::FloatVectorOperations;
 
@@ -367,18 +363,17 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
 
     // A block that is one slice knows its gain-reduction meter's input now: the needle's
     // ticks then run in the finishing pass, beside the jitter, instead of after it.
+    const auto* sideChain = scratch.sideChain.getReadPointer (0);
+    auto slicePeak = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        slicePeak = juce::jmax (slicePeak, static_cast<double> (sideChain[i]));
+
+    sideChainPeak = juce::jmax (sideChainPeak, slicePeak);
+
     auto grInput = -1.0;
 
-    if (block.meterType == meterTypeGainReduction && wholeBlock)
-    {
-        const auto* sideChain = scratch.sideChain.getReadPointer (0);
-        auto peak = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            peak = juce::jmax (peak, static_cast<double> (sideChain[i]));
-
-        if (peak > 0.0)
-            grInput = grMeterRest * compressorLeft->getMinGain();
-    }
+    if (block.meterType == meterTypeGainReduction && wholeBlock && slicePeak > 0.0)
+        grInput = grMeterRest * compressorLeft->getMinGain();
 
     // The linked gain, output gain, jitter and mix in one pass over both channels, in that
     // order for every sample, and the selected needle's ballistics beside them. Each channel

@@ -126,9 +126,11 @@ private:
     template <typename Sample>
     void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
 
-    /** One slice of a block; the gain-reduction needle's new value when it was fed here. */
+    /** One slice of a block; raises sideChainPeak to the slice's side-chain peak, and returns
+        the gain-reduction needle's new value when it was fed here.
+    */
     template <typename Sample>
-    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds);
+    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds, double& sideChainPeak);
 
     void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue);
 
