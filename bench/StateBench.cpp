@@ -3,6 +3,7 @@
 // The cost of loading the worst state blocks the plug-in still reads (up to 64 KiB), through
 // setStateInformation as a host calls it on its message thread. A real block is 212 bytes.
 // Run: build/bench/qb4t7_bench --benchmark_filter=state/
+#include "StateBlocks.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,16 +14,6 @@ namespace
 {
 constexpr size_t largest = 64 * 1024;
 
-juce::MemoryBlock frame (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 /** The root element with its middle repeated to fill the largest block the plug-in reads. */
 juce::MemoryBlock filled (const std::string& start, const std::string& repeated, const std::string& end)
 {
@@ -31,7 +22,7 @@ juce::MemoryBlock filled (const std::string& start, const std::string& repeated,
     while (text.size() + repeated.size() + end.size() + 9 <= largest)
         text += repeated;
 
-    return frame (text + end);
+    return qb4t7::StateBlocks::frameBytes (text + end);
 }
 
 const std::string root = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OstrevaneQB4T7 ";
@@ -70,7 +61,7 @@ void nestedElements (benchmark::State& state)
         closing += "</a>";
     }
 
-    stateLoadCost (state, frame (root + "Input=\"1.0\">" + opening + closing + "</OstrevaneQB4T7>"));
+    stateLoadCost (state, qb4t7::StateBlocks::frameBytes (root + "Input=\"1.0\">" + opening + closing + "</OstrevaneQB4T7>"));
 }
 } // namespace
 
