@@ -53,6 +53,16 @@ void BarSlider_Param::mouseUp (const juce::MouseEvent& e)
     BarSlider_Ostrevane::mouseUp (e);
 }
 
+bool BarSlider_Param::isValueBoxBeingEdited() const
+{
+    for (auto* const child : getChildren())
+        if (const auto* const box = dynamic_cast<const juce::Label*> (child))
+            if (box->isBeingEdited())
+                return true;
+
+    return false;
+}
+
 void BarSlider_Param::holdBackBoxEditing()
 {
     if (! boxEditingHeldBack && isTextBoxEditable())
@@ -96,6 +106,11 @@ void BarSlider_Param::timerCallback()
 
 void BarSlider_Param::followParameter()
 {
+    // A new value closes the value box and throws the typing away: while the user types,
+    // automation moving the parameter must not take the box from under them.
+    if (isValueBoxBeingEdited())
+        return;
+
     const auto current = parameter.get();
 
     if (current != static_cast<float> (getValue()))

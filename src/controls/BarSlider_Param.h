@@ -36,6 +36,7 @@ public:
 private:
     void timerCallback() override;
     void followParameter();
+    bool isValueBoxBeingEdited() const;
     void holdBackBoxEditing();
     void releaseBoxEditing();
 

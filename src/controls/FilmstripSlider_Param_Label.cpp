@@ -67,6 +67,14 @@ void FilmstripSlider_Param_Label::resized()
 
 void FilmstripSlider_Param_Label::timerCallback()
 {
+    // Setting a label's text closes its editor and throws the typing away: while the user
+    // types, automation moving the parameter must not take the field from under them.
+    if (! valueLabel->isBeingEdited())
+        showParameterText();
+}
+
+void FilmstripSlider_Param_Label::showParameterText()
+{
     const auto text = withoutUnit (parameter->getCurrentValueAsText());
 
     if (text != valueLabel->getText())
@@ -87,5 +95,9 @@ void FilmstripSlider_Param_Label::labelTextChanged (juce::Label* label)
 
     if (value != parameter->convertFrom0to1 (parameter->getValue()))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    // The field shows the value as the parameter formats it at once ("-8" reads "-8.0"),
+    // not the typed text until the next poll.
+    showParameterText();
 }
 } // namespace qb4t7

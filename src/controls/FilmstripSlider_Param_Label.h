@@ -29,6 +29,7 @@ public:
 
 private:
     void timerCallback() override;
+    void showParameterText();
 
     juce::RangedAudioParameter* const parameter;
 

@@ -229,10 +229,13 @@ namespace
         test::pumpPastOnePoll();
         HostRecorder host (*processor.inputParam);
 
+        // The field shows the parameter's own text at once, without waiting for a poll.
         test::typeInto (control.getValueLabel(), "-8");
         EXPECT_TRUE (host.empty()) << "the value it already has is not written again";
+        EXPECT_EQ (control.getValueLabel().getText(), "-8.0");
 
         test::typeInto (control.getValueLabel(), "3.14");
+        EXPECT_EQ (control.getValueLabel().getText(), "3.1");
         test::pumpPastOnePoll();
         EXPECT_EQ (control.getValueLabel().getText(), "3.1");
         EXPECT_FLOAT_EQ (static_cast<float> (control.knob->getValue()), 3.1f);

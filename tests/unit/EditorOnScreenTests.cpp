@@ -274,6 +274,50 @@ namespace
         }
     }
 
+    TEST_F (EditorOnScreen, AutomationWhileTypingLeavesTheTypingAlone)
+    {
+        auto* const panel = childOfType<MainComponent> (*editor);
+        juce::Label* inputField = nullptr;
+        for (auto* const child : panel->getChildren())
+            if (auto* const knob = dynamic_cast<FilmstripSlider_Param_Label*> (child))
+                if (knob->knob->getName() == "Input")
+                    inputField = &knob->getValueLabel();
+        ASSERT_NE (inputField, nullptr);
+
+        struct Case
+        {
+            juce::Label* field;
+            juce::RangedAudioParameter& parameter;
+            float automated;
+            const char* typed;
+            float expected;
+            const char* shown;
+        };
+
+        const Case cases[] = {
+            { inputField, *processor.inputParam, 5.0f, "-3", -3.0f, "-3.0" },
+            { box, *processor.mixParam, 80.0f, "25", 25.0f, "25%" },
+        };
+
+        for (const auto& c : cases)
+        {
+            click (centreOf (*c.field));
+            ASSERT_NE (c.field->getCurrentTextEditor(), nullptr) << c.typed;
+            typeKeys (c.typed);
+
+            // The host moves the parameter while the user is typing, and the panel polls it.
+            test::automate (c.parameter, c.parameter.convertTo0to1 (c.automated));
+            test::pumpPastOnePoll();
+            ASSERT_NE (c.field->getCurrentTextEditor(), nullptr) << "the field stays open: " << c.typed;
+
+            pressKey (juce::KeyPress::returnKey);
+            test::dispatchPending();
+
+            EXPECT_FLOAT_EQ (c.parameter.convertFrom0to1 (c.parameter.getValue()), c.expected) << c.typed;
+            EXPECT_EQ (c.field->getText(), c.shown) << c.typed;
+        }
+    }
+
     TEST_F (EditorOnScreen, AltClickOnlySetsZero)
     {
         setMixFromHost (70.0f);
