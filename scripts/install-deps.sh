@@ -11,6 +11,7 @@ packages=(
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   lv2-dev lilv-utils liblilv-dev sordi
   zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins
+  ardour jalv jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth
   clang libclang-rt-14-dev

@@ -1,0 +1,248 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// The own LV2 bundle in a real DAW: Ardour's headless Lua interpreter (ardour7-lua, with its
+// Dummy audio backend) builds a session with a mono and a stereo track, each a 1 kHz sine at
+// -18 dBFS into QB4T7, reads the plug-in's controls and the track meters, turns Input and
+// Deep, and saves; a second process loads the saved session as a user's next day would.
+// What Ardour shows is checked against the defaults and against the command-line tool's
+// render of the same sine.
+#include "FloatWav.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qb4t7::ardourtest
+{
+namespace
+{
+    namespace fs = std::filesystem;
+
+    /** What one ardour7-lua run printed: controls[track][index], levels[track][label + channel]. */
+    struct Readings
+    {
+        std::map<std::string, std::map<int, double>> controls;
+        std::map<std::string, std::map<std::string, double>> levels;
+        std::string errors;
+        int exitCode = -1;
+    };
+
+    fs::path scratch()
+    {
+        static const fs::path folder = []
+        {
+            auto path = fs::temp_directory_path() / ("qb4t7-ardour-" + std::to_string (::getpid()));
+            fs::remove_all (path);
+            fs::create_directories (path / "config" / "ardour7");
+            // The Dummy backend is hidden from a default configuration; a headless test needs it.
+            std::ofstream (path / "config" / "ardour7" / "config")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour><Config>"
+                   "<Option name=\"hide-dummy-backend\" value=\"0\"/></Config></Ardour>\n";
+            return path;
+        }();
+        return folder;
+    }
+
+    /** The session and the renders stay behind only when a test failed, to be looked at. */
+    struct ScratchRemoval : testing::Environment
+    {
+        void TearDown() override
+        {
+            if (! testing::UnitTest::GetInstance()->Failed())
+                fs::remove_all (scratch());
+        }
+    };
+
+    [[maybe_unused]] const auto* const scratchRemoval = testing::AddGlobalTestEnvironment (new ScratchRemoval);
+
+    Readings runPhase (const std::string& phase)
+    {
+        const auto folder = scratch();
+        const auto bundles = fs::path (QB4T7_OWN_LV2_BUNDLE).parent_path();
+        const std::string stereoUri = QB4T7_LV2_URI;
+
+        // Only our bundle on the LV2 path, and Ardour's own settings kept out of the user's home.
+        const auto command = "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + (folder / "config").string()
+                             + "' XDG_CACHE_HOME='" + (folder / "cache").string() + "' LV2_PATH='" + bundles.string()
+                             + "' QB4T7_PHASE=" + phase + " QB4T7_SESSION_DIR='" + (folder / "session").string()
+                             + "' QB4T7_MONO_URI='" + stereoUri + "/mono' QB4T7_STEREO_URI='" + stereoUri
+                             + "' timeout 180 '" QB4T7_ARDOUR_LUA "' '" QB4T7_SESSION_SCRIPT "' 2>&1";
+
+        Readings readings;
+        auto* pipe = popen (command.c_str(), "r");
+        if (pipe == nullptr)
+            return readings;
+
+        std::array<char, 512> line {};
+        while (fgets (line.data(), static_cast<int> (line.size()), pipe) != nullptr)
+        {
+            std::istringstream words (line.data());
+            std::string kind, track;
+            words >> kind >> track;
+
+            if (kind == "control")
+            {
+                int index = -1;
+                double value = 0.0;
+                if (words >> index >> value)
+                    readings.controls[track][index] = value;
+            }
+            else if (kind == "level")
+            {
+                std::string label;
+                double value = 0.0;
+                if (words >> label >> value)
+                    readings.levels[track][label] = value;
+            }
+            else if (kind == "error")
+            {
+                readings.errors += line.data();
+            }
+        }
+
+        const auto status = pclose (pipe);
+        readings.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        return readings;
+    }
+
+    /** Both phases, once per process: each is a whole Ardour session start-up. */
+    const Readings& created()
+    {
+        static const Readings readings = runPhase ("create");
+        return readings;
+    }
+
+    const Readings& reloaded()
+    {
+        static const Readings readings = []
+        {
+            created();
+            return runPhase ("reload");
+        }();
+        return readings;
+    }
+
+    /** The peak level, in dBFS, the command-line tool gives the tail of a -18 dBFS 1 kHz sine. */
+    double cliPeakDb (int numChannels, const std::string& flags)
+    {
+        constexpr double rate = 48000.0;
+        const auto frames = static_cast<size_t> (3 * rate);
+        const auto amplitude = std::pow (10.0, -18.0 / 20.0);
+        constexpr double pi = 3.14159265358979323846;
+
+        lv2test::FloatAudio input;
+        input.sampleRate = rate;
+        input.channels.assign (static_cast<size_t> (numChannels), std::vector<float> (frames));
+        for (auto& channel : input.channels)
+            for (size_t i = 0; i < frames; ++i)
+                channel[i] = static_cast<float> (amplitude * std::sin (2.0 * pi * 1000.0 * static_cast<double> (i) / rate));
+
+        const auto name = std::to_string (numChannels) + "ch" + (flags.empty() ? "" : "-set");
+        const auto inPath = scratch() / (name + "-in.wav");
+        const auto outPath = scratch() / (name + "-out.wav");
+        if (! lv2test::writeFloatWav (inPath.string(), input))
+            return NAN;
+
+        const auto command = std::string (QB4T7_CLI_PATH) + " render '" + inPath.string() + "' '" + outPath.string() + "' "
+                             + flags + " > /dev/null 2>&1";
+        if (std::system (command.c_str()) != 0)
+            return NAN;
+
+        const auto output = lv2test::readFloatWav (outPath.string());
+        if (output.channels.size() != input.channels.size())
+            return NAN;
+
+        // The last half second, long after the attack has settled.
+        float peak = 0.0f;
+        for (const auto& channel : output.channels)
+            for (size_t i = frames - frames / 6; i < channel.size(); ++i)
+                peak = std::max (peak, std::abs (channel[i]));
+
+        return 20.0 * std::log10 (static_cast<double> (peak));
+    }
+
+    struct Track
+    {
+        const char* name;
+        int numChannels;
+    };
+
+    constexpr std::array<Track, 2> tracks { { { "mono", 1 }, { "stereo", 2 } } };
+
+    /** Control ports in the order the bundle declares them, with their defaults. */
+    constexpr std::array<double, 9> defaults { -8.0, 8.0, 0.0, 0.0, 0.0, 0.0, 100.0, 1.0, 0.0 };
+    constexpr int inputPort = 0;
+    constexpr int deepPort = 2;
+} // namespace
+
+class ArdourSession : public testing::TestWithParam<Track>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (created().exitCode, 0) << created().errors;
+        ASSERT_EQ (reloaded().exitCode, 0) << reloaded().errors;
+    }
+};
+
+TEST_P (ArdourSession, ShowsEveryControlWithItsDefault)
+{
+    const auto& controls = created().controls.at (GetParam().name);
+    ASSERT_EQ (controls.size(), defaults.size());
+    for (size_t i = 0; i < defaults.size(); ++i)
+        EXPECT_NEAR (controls.at (static_cast<int> (i)), defaults[i], 1e-5) << "control " << i;
+}
+
+TEST_P (ArdourSession, SoundsAsTheCommandLineToolDoesAtTheDefaultsAndAfterAChange)
+{
+    // Ardour's peak meter against the tool's sample peak: the two sines start at different
+    // phases, which moves a sampled 1 kHz peak at 48 kHz by at most 0.02 dB.
+    const auto& track = GetParam();
+    const auto& levels = created().levels.at (track.name);
+    const auto atDefaults = cliPeakDb (track.numChannels, "");
+    const auto afterChange = cliPeakDb (track.numChannels, "--input 10 --deep");
+
+    for (int channel = 0; channel < track.numChannels; ++channel)
+    {
+        const auto c = std::to_string (channel);
+        EXPECT_NEAR (levels.at ("defaults" + c), atDefaults, 0.05) << "channel " << c;
+        EXPECT_NEAR (levels.at ("set" + c), afterChange, 0.05) << "channel " << c;
+    }
+
+    // The change is one a user hears, not one lost in the tolerance.
+    EXPECT_GT (afterChange - atDefaults, 3.0);
+}
+
+TEST_P (ArdourSession, ASavedSessionReloadsItsSettingsAndItsSound)
+{
+    const auto& track = GetParam();
+    const auto& controls = reloaded().controls.at (track.name);
+    ASSERT_EQ (controls.size(), defaults.size());
+    for (size_t i = 0; i < defaults.size(); ++i)
+    {
+        const auto expected = i == inputPort ? 10.0 : (i == deepPort ? 1.0 : defaults[i]);
+        EXPECT_NEAR (controls.at (static_cast<int> (i)), expected, 1e-5) << "control " << i;
+    }
+
+    const auto& before = created().levels.at (track.name);
+    const auto& after = reloaded().levels.at (track.name);
+    for (int channel = 0; channel < track.numChannels; ++channel)
+    {
+        const auto label = "set" + std::to_string (channel);
+        EXPECT_NEAR (after.at (label), before.at (label), 0.01) << label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Tracks, ArdourSession, testing::ValuesIn (tracks), [] (const testing::TestParamInfo<Track>& track)
+                          { return std::string (track.param.name); });
+} // namespace qb4t7::ardourtest
