@@ -150,7 +150,7 @@ void MainComponent::resized()
 
 void MainComponent::timerCallback()
 {
-    const auto reading = processor.meterValues[processor.meterTypeParam->getIndex() == 1 ? 0 : 1].load();
+    const auto reading = processor.meterValues[processor.meterTypeParam->getIndex() == 1 ? Processor::gainReductionReading : Processor::outputReading].load();
     const auto position = static_cast<float> (reading);
 
     if (std::isnan (position) || position == vuMeter->needlePosition)

@@ -111,8 +111,8 @@ juce::String RenderSession::summary() const
     text << "input:   " << input.describe() << "\n"
          << "output:  " << output.describe() << "\n"
          << "deepest gain reduction: " << juce::String (lowestGain < 1.0 ? -20.0 * std::log10 (lowestGain) : 0.0, 2) << " dB\n"
-         << "meters:  GR needle " << juce::String (processor.meterValues[0].load(), 3)
-         << ", OUT needle " << juce::String (processor.meterValues[1].load(), 3) << "\n";
+         << "meters:  GR needle " << juce::String (processor.meterValues[Processor::gainReductionReading].load(), 3)
+         << ", OUT needle " << juce::String (processor.meterValues[Processor::outputReading].load(), 3) << "\n";
     return text;
 }
 } // namespace qb4t7::cli
