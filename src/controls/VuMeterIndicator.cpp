@@ -1,7 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "VuMeterIndicator.h"
 
-#include "editor/PanelImages.h"
+#include "look/PanelImages.h"
 
 namespace qb4t7
 {

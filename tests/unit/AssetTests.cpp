@@ -1,5 +1,5 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
-#include "editor/PanelImages.h"
+#include "look/PanelImages.h"
 
 #include <QB4T7Assets.h>
 #include <gtest/gtest.h>
