@@ -7,10 +7,10 @@ namespace qb4t7
 {
 /** The panel's typeface, made once from the embedded font file on first use (the processor
     asks for it when it is constructed) and shared by every editor of every instance in the
-    process. All text the plug-in draws
-    uses it. Null only if the embedded font could not be read.
+    process until the framework shuts down. All text the plug-in draws uses it. Null only if
+    the embedded font could not be read.
 */
-const juce::Typeface::Ptr& embeddedTypeface();
+juce::Typeface::Ptr embeddedTypeface();
 
 /** A font of the embedded typeface at the given height (the framework's default font if
     the typeface is missing, so text still shows).

@@ -386,7 +386,7 @@ namespace
 
         void readMetersAsThePanelDoes()
         {
-            const auto reading = processor.meterValues[processor.meterTypeParam->getIndex() == 1 ? 0 : 1].load();
+            const auto reading = processor.meterValues[processor.meterTypeParam->getIndex() == 1 ? Processor::gainReductionReading : Processor::outputReading].load();
             ++meterReadings;
 
             if (! std::isfinite (reading))

@@ -172,14 +172,33 @@ inline void wheel (juce::Component& component, float deltaY, juce::ModifierKeys 
 /** Typing a value into a label: open its editor, type, press return. */
 inline void typeInto (juce::Label& label, const juce::String& text)
 {
+    // A user can only type into a field on screen, and the framework asserts when a text
+    // editor that is not showing takes the keyboard focus: a field whose component is not on
+    // screen is put there for the typing.
+    auto& window = *label.getTopLevelComponent();
+    const auto wasOnScreen = window.isOnDesktop();
+    const auto wasVisible = window.isVisible();
+
+    if (! wasOnScreen)
+    {
+        window.setVisible (true);
+        window.addToDesktop (0);
+    }
+
     label.showEditor();
-    auto* const editor = label.getCurrentTextEditor();
 
-    if (editor == nullptr)
-        return;
+    if (auto* const editor = label.getCurrentTextEditor())
+    {
+        editor->setText (text, true);
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    }
 
-    editor->setText (text, true);
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     dispatchPending();
+
+    if (! wasOnScreen)
+    {
+        window.removeFromDesktop();
+        window.setVisible (wasVisible);
+    }
 }
 } // namespace qb4t7::test
