@@ -11,8 +11,10 @@ namespace
     {
         int size = 0;
 
+        // Decoded straight from the embedded file: each image is kept by its own static, so
+        // the framework's image cache (and the timer it runs) would only hold a second copy.
         if (const auto* const data = QB4T7Assets::getNamedResource (resourceName, size))
-            return juce::ImageCache::getFromMemory (data, size);
+            return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
 
         return {};
     }
