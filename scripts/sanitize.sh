@@ -61,12 +61,13 @@ run_asan() {
     # check is fatal in these builds, so no run-time suppression can take it out: the check
     # is left out of this build instead (the list separator passes a second flag).
     # A Debug build, so the framework's assertions and leak detector run here too (each failed
-    # assertion is printed; -DQB4T7_FATAL_ASSERTIONS=ON makes it stop the test that trips it),
+    # assertion is printed and stops the test that trips it, unless the test expects it),
     # with light optimisation and line tables only:
     # the whole framework compiles with the instrumentation, and this keeps the cold build
     # well inside CI's time.
     configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base" \
-        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+        -DCMAKE_BUILD_TYPE=Debug -DQB4T7_FATAL_ASSERTIONS=ON \
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
     build build-asan
     note_time "asan: build" "$t"
 

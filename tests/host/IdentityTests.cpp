@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // What a host sees of the built plug-in before any audio runs: its identity, its parameters
 // and the bus layouts it takes.
+#include "ExpectedAssertions.h"
 #include "HostFixture.h"
 #include "StateBlocks.h"
 #include "WrappedState.h"
@@ -171,6 +172,7 @@ TEST_P (Identity, ANaNFromTheHostTurnsASwitchOff)
     // load, for one). Both hosts keep what they wrote in a cache of their own until then.
     // On purpose, the NaN trips the framework's assertion on a value outside 0 to 1 in a
     // Debug build (juce_NormalisableRange.h, in the LV2 host's parameter): hosts do send NaN.
+    const test::ExpectedAssertions hostsSendNaN;
     const auto plugin = loadPrepared();
     ASSERT_NE (plugin, nullptr);
     const auto onlyInput = WrappedState::withPluginBlock (GetParam(), plugin->state(), StateBlocks::withAttributes (R"(Input="0.5")"));

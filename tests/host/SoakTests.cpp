@@ -11,6 +11,7 @@
 // test thread acts as the host's message thread and loads state, while a std::thread plays
 // the audio thread, taking the processor's callback lock around each block as JUCE's own
 // players do.
+#include "ExpectedAssertions.h"
 #include "HostFixture.h"
 #include "StateBlocks.h"
 #include "TestSignals.h"
@@ -699,6 +700,10 @@ protected:
 
 TEST_P (Soak, SurvivesAHostileHostAndEndsWithTheLastStateGiven)
 {
+    // A hostile host trips the framework's assertions on purpose, in a Debug build: NaN
+    // written to parameters (juce_NormalisableRange.h), and through JUCE's LV2 wrapper
+    // blocks longer than the prepared maximum and NaN audio (juce_LV2_Client.cpp).
+    const test::ExpectedAssertions aHostileHost;
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     juce::Random random (GetParam() == PluginFormatKind::vst3 ? 0x5eed0001 : 0x5eed0002);
     Run run;

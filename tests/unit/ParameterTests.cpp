@@ -1,4 +1,5 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "ExpectedAssertions.h"
 #include "processor/ParameterText.h"
 #include "processor/Processor.h"
 
@@ -177,6 +178,7 @@ namespace
         // own switch kept the NaN and reported it back to the host), the meter type on OUT.
         // On purpose, this trips the framework's assertion on a value outside 0 to 1
         // (juce_NormalisableRange.h, in a Debug build): hosts do send NaN.
+        const test::ExpectedAssertions hostsSendNaN;
         Processor processor;
         const auto nan = std::numeric_limits<float>::quiet_NaN();
 
