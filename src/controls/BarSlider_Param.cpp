@@ -1,7 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "BarSlider_Param.h"
 
-#include "processor/ParameterText.h"
+#include "text/ParameterText.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Processor.h"
 
-#include "ParameterText.h"
 #include "Parameters.h"
 #include "StateBlock.h"
 #include "editor/Editor.h"
 #include "look/EmbeddedTypeface.h"
+#include "text/ParameterText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "ExpectedAssertions.h"
-#include "processor/ParameterText.h"
 #include "processor/Processor.h"
+#include "text/ParameterText.h"
 
 #include <gtest/gtest.h>
 
