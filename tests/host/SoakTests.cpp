@@ -747,6 +747,10 @@ TEST_P (Soak, BlocksLongerThanThePreparedMaximumLeaveTheHeapIntact)
 
     const auto playLongBlocks = [this]
     {
+        // On purpose: JUCE's LV2 wrapper asserts that a block is no longer than the prepared
+        // maximum (juce_LV2_Client.cpp, in a Debug build) before the plug-in sees it.
+        const test::ExpectedAssertions overLongBlocks;
+
         for (const auto doublePrecision : { false, true })
         {
             if (doublePrecision && GetParam() == PluginFormatKind::lv2)
