@@ -23,10 +23,11 @@ namespace
         if (! assertionsAreFatal)
             GTEST_SKIP() << "failed assertions are fatal only in the Debug sanitizer build";
 
+        // Named, because the hook's commas cannot pass through the death-test macro.
+        const auto failAnAssertion = []
+        { jassertfalse; };
         GTEST_FLAG_SET (death_test_style, "threadsafe");
-        EXPECT_DEATH ([]
-                      { jassertfalse; }(),
-                      "JUCE Assertion failure in AssertionTests.cpp");
+        EXPECT_DEATH (failAnAssertion(), "JUCE Assertion failure in AssertionTests.cpp");
 
         {
             const test::ExpectedAssertions onPurpose;
