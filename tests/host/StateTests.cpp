@@ -10,21 +10,6 @@ namespace qb4t7::host
 {
 namespace
 {
-    const char* const freshDocument =
-        R"(<?xml version="1.0" encoding="UTF-8"?> <OstrevaneQB4T7 Input="0.300000011920929" )"
-        R"(Output="0.699999988079071" Mix="1.0" MeterType="1.0" Deep="0.0" Relaxed="0.0" )"
-        R"(DualMono="0.0" Negative="0.0" Bypass="0.0"/>)";
-
-    juce::MemoryBlock blockOf (const juce::String& document)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt (static_cast<int> (document.getNumBytesAsUTF8()));
-        out.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
     struct Setting
     {
         const char* id;
@@ -63,7 +48,7 @@ TEST_P (State, FreshBlockReachesTheHostUnchanged)
     ASSERT_NE (plugin, nullptr);
 
     const auto block = WrappedState::pluginBlock (GetParam(), plugin->state());
-    const auto expected = blockOf (freshDocument);
+    const auto expected = StateBlocks::frame (StateBlocks::freshDocument);
 
     EXPECT_EQ (block.getSize(), 212u);
     EXPECT_EQ (block, expected) << block.toString();
