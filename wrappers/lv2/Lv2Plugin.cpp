@@ -14,6 +14,35 @@ namespace qb4t7::lv2
 {
 namespace
 {
+    /** A value the host stored for this plug-in, if it is there, of the expected type and no
+        longer than the framework's state reader takes (its length is an int).
+    */
+    struct StoredValue
+    {
+        LV2_State_Status status;
+        const char* data = nullptr;
+        size_t size = 0;
+    };
+
+    StoredValue retrieveValue (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key, LV2_URID expectedType)
+    {
+        size_t size = 0;
+        std::uint32_t type = 0;
+        std::uint32_t flags = 0;
+        const auto* data = retrieve (handle, key, &size, &type, &flags);
+
+        if (data == nullptr)
+            return { LV2_STATE_ERR_NO_PROPERTY };
+
+        if (type != expectedType)
+            return { LV2_STATE_ERR_BAD_TYPE };
+
+        if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+            return { LV2_STATE_ERR_UNKNOWN };
+
+        return { LV2_STATE_SUCCESS, static_cast<const char*> (data), size };
+    }
+
     template <typename Data>
     const Data* findFeature (const LV2_Feature* const* features, const char* uri)
     {
@@ -234,44 +263,29 @@ LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Hand
 
 LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
-    size_t size = 0;
-    std::uint32_t type = 0;
-    std::uint32_t flags = 0;
-    const auto* data = retrieve (handle, stateKey, &size, &type, &flags);
+    const auto stored = retrieveValue (retrieve, handle, stateKey, chunkType);
 
-    if (data == nullptr)
+    if (stored.status == LV2_STATE_ERR_NO_PROPERTY)
         return restoreEarlierState (retrieve, handle);
 
-    if (type != chunkType)
-        return LV2_STATE_ERR_BAD_TYPE;
+    if (stored.status != LV2_STATE_SUCCESS)
+        return stored.status;
 
-    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
-        return LV2_STATE_ERR_UNKNOWN;
-
-    processor->setStateInformation (data, static_cast<int> (size));
+    processor->setStateInformation (stored.data, static_cast<int> (stored.size));
     takeOverPortValues();
     return LV2_STATE_SUCCESS;
 }
 
 LV2_State_Status Lv2Plugin::restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
-    size_t size = 0;
-    std::uint32_t type = 0;
-    std::uint32_t flags = 0;
-    const auto* data = retrieve (handle, earlierStateKey, &size, &type, &flags);
+    const auto stored = retrieveValue (retrieve, handle, earlierStateKey, stringType);
 
-    if (data == nullptr)
-        return LV2_STATE_ERR_NO_PROPERTY;
-
-    if (type != stringType)
-        return LV2_STATE_ERR_BAD_TYPE;
-
-    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
-        return LV2_STATE_ERR_UNKNOWN;
+    if (stored.status != LV2_STATE_SUCCESS)
+        return stored.status;
 
     // The same state block, as base64 text (its terminating zero counted in the size).
-    const auto* text = static_cast<const char*> (data);
-    const auto length = std::find (text, text + size, '\0') - text;
+    const auto* text = stored.data;
+    const auto length = std::find (text, text + stored.size, '\0') - text;
     juce::MemoryBlock block;
 
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (length))))
