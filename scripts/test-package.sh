@@ -43,9 +43,11 @@ lv2=$root/usr/lib/lv2/QB4T7.lv2
 echo "== lv2info $uri (LV2_PATH=$root/usr/lib/lv2)"
 info=$(LV2_PATH="$root/usr/lib/lv2" lv2info "$uri") || fail "lv2info does not find $uri"
 echo "$info" | head -n 12
-grep -q "Name:[[:space:]]*QB4T7$" <<<"$info" || fail "lv2info shows no plug-in named QB4T7"
-grep -q "Binary:[[:space:]]*file://$lv2/libQB4T7.so" <<<"$info" \
+grep -q "Name:[[:space:]]*QB4T7 Stereo$" <<<"$info" || fail "lv2info shows no plug-in named QB4T7 Stereo"
+grep -q "Binary:[[:space:]]*file://$lv2/QB4T7.so" <<<"$info" \
     || fail "lv2info's binary is not the unpacked one"
+LV2_PATH="$root/usr/lib/lv2" lv2info "$uri/mono" | grep -q "Name:[[:space:]]*QB4T7 Mono$" \
+    || fail "lv2info does not find the mono plug-in, $uri/mono"
 # (lv2info names the class only with the LV2 specifications on its path; the description says it.)
 grep -q "lv2:CompressorPlugin" "$lv2"/*.ttl || fail "the LV2 is not declared a compressor"
 

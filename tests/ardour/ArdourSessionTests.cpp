@@ -68,7 +68,7 @@ namespace
     Readings runPhase (const std::string& phase)
     {
         const auto folder = scratch();
-        const auto bundles = fs::path (QB4T7_OWN_LV2_BUNDLE).parent_path();
+        const auto bundles = fs::path (QB4T7_LV2_BUNDLE).parent_path();
         const std::string stereoUri = QB4T7_LV2_URI;
 
         // Only our bundle on the LV2 path, and Ardour's own settings kept out of the user's home.

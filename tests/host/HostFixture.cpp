@@ -83,7 +83,7 @@ juce::File HostFixture::builtBinary (const PluginFormatKind kind)
     if (kind == PluginFormatKind::vst3)
         return vst3Bundle().getChildFile ("Contents/x86_64-linux/QB4T7.so");
 
-    return lv2Bundle().getChildFile ("libQB4T7.so");
+    return lv2Bundle().getChildFile ("QB4T7.so");
 }
 
 void PrintTo (const PluginFormatKind kind, std::ostream* stream)

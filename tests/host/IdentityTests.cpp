@@ -41,8 +41,8 @@ namespace
         bool acceptedByVst3, acceptedByLv2;
     };
 
-    // An LV2 bundle declares fixed ports, and JUCE's LV2 client writes the default
-    // (stereo) ones: through LV2 only stereo to stereo can be had.
+    // An LV2 plug-in declares fixed ports: the LV2 under test is the bundle's stereo plug-in
+    // (the mono one is a plug-in of its own), so through it only stereo to stereo can be had.
     const LayoutCase layoutCases[] = {
         { "mono to mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, false },
         { "stereo to stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, true },
@@ -62,8 +62,10 @@ TEST_P (Identity, NameAndManufacturerAreTheBuiltOnes)
     const auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
 
-    EXPECT_EQ (plugin->instance().getName(), "QB4T7");
-    EXPECT_EQ (plugin->description().name, "QB4T7");
+    // The LV2 bundle holds a mono and a stereo plug-in, named apart; the stereo one is loaded.
+    const juce::String name = GetParam() == PluginFormatKind::vst3 ? "QB4T7" : "QB4T7 Stereo";
+    EXPECT_EQ (plugin->instance().getName(), name);
+    EXPECT_EQ (plugin->description().name, name);
     EXPECT_EQ (plugin->description().manufacturerName, "Ostrevane");
     EXPECT_FALSE (plugin->description().isInstrument);
     EXPECT_FALSE (plugin->instance().acceptsMidi());
@@ -93,7 +95,7 @@ TEST_P (Identity, DoublePrecisionIsOfferedWhereTheFormatCarriesIt)
     const auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
 
-    // JUCE's LV2 wrapper processes single precision only.
+    // LV2 audio ports carry single precision only.
     EXPECT_EQ (plugin->instance().supportsDoublePrecisionProcessing(), GetParam() == PluginFormatKind::vst3);
 }
 
@@ -109,8 +111,8 @@ TEST_P (Identity, NineParametersWithIdsNamesDefaultsAndTextsInCreationOrder)
     {
         const auto& expected = parameterCases[index];
 
-        // VST3 carries the plug-in's parameter order; LV2's patch parameters have none, and
-        // JUCE's LV2 host lists them by URI, so there each is looked up by its ID.
+        // VST3 carries the plug-in's parameter order; through LV2 each is looked up by its ID,
+        // which is its control port's symbol.
         const auto* const parameter = GetParam() == PluginFormatKind::vst3
                                           ? parameters[index]
                                           : plugin->findParameter (plugin->hostParameterId (expected.id));

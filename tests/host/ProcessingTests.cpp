@@ -45,8 +45,8 @@ namespace
 class Processing : public HostFixture
 {
 protected:
-    /** False for paths the format cannot carry: JUCE's LV2 wrapper offers the stereo ports
-        only, and single precision only.
+    /** False for paths the format cannot carry: the LV2 under test is the stereo plug-in,
+        and LV2 audio ports carry single precision only.
     */
     bool formatCarries (const Path& path) const
     {

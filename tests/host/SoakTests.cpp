@@ -504,7 +504,7 @@ protected:
         auto next = soaked.setup;
         const auto vst3 = GetParam() == PluginFormatKind::vst3;
 
-        // JUCE's LV2 host offers stereo and single precision only.
+        // The LV2 under test is the stereo plug-in, in single precision.
         next.channels = vst3 && random.nextBool() ? 1 : 2;
         next.doublePrecision = vst3 && random.nextBool();
         next.sampleRate = pickSampleRate (random);

@@ -138,13 +138,18 @@ HostedInstance::~HostedInstance()
     }
 }
 
-float& HostedInstance::control (const std::string& symbol)
+std::uint32_t HostedInstance::portIndex (const std::string& symbol) const
 {
     const auto found = indexOfSymbol.find (symbol);
     if (found == indexOfSymbol.end())
         throw std::runtime_error ("no port " + symbol);
 
-    return controls[found->second];
+    return found->second;
+}
+
+float& HostedInstance::control (const std::string& symbol)
+{
+    return controls[portIndex (symbol)];
 }
 
 std::vector<std::vector<float>> HostedInstance::render (const std::vector<std::vector<float>>& input, int blockLength, bool inPlace)

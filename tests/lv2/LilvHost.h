@@ -66,6 +66,8 @@ public:
     int numChannels() const noexcept { return static_cast<int> (audioIns.size()); }
 
     float& control (const std::string& symbol);
+    float& controlAt (std::uint32_t portIndex) { return controls.at (portIndex); }
+    std::uint32_t portIndex (const std::string& symbol) const;
 
     /** Renders channels (non-interleaved) in blocks of blockLength, in place or through
         separate output buffers.

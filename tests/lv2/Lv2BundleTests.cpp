@@ -29,7 +29,7 @@ namespace
     LilvHost& host()
     {
         // Loading the world reads every bundle on the path: once per process.
-        static LilvHost instance (std::filesystem::path (QB4T7_OWN_LV2_BUNDLE).parent_path().string());
+        static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
         return instance;
     }
 

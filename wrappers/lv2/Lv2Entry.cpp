@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
-// The bundle's entry point: the two plug-in descriptors and the C callbacks behind them.
+// The bundle's entry points: the two plug-in descriptors, the editor's UI descriptor and
+// the C callbacks behind them.
 #include "Lv2Plugin.h"
+#include "Lv2Ui.h"
 
 #include <lv2/state/state.h>
 
@@ -52,6 +54,39 @@ namespace
         static const LV2_Descriptor d { uri.toRawUTF8(), instantiate<variant>, connectPort, activate, run, deactivate, cleanup, extensionData };
         return &d;
     }
+
+    Lv2Ui& uiOf (LV2UI_Handle handle) { return *static_cast<Lv2Ui*> (handle); }
+
+    LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+    {
+        return Lv2Ui::create (write, controller, widget, features).release();
+    }
+
+    void cleanupUi (LV2UI_Handle handle) { delete static_cast<Lv2Ui*> (handle); }
+
+    void portEvent (LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+    {
+        uiOf (handle).portEvent (port, bufferSize, format, buffer);
+    }
+
+    int idle (LV2UI_Handle handle) { return uiOf (handle).idle(); }
+
+    const void* uiExtensionData (const char* uri)
+    {
+        static const LV2UI_Idle_Interface idleInterface { idle };
+
+        if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+            return &idleInterface;
+
+        return nullptr;
+    }
+
+    const LV2UI_Descriptor* uiDescriptor()
+    {
+        static const auto uri = uiUri();
+        static const LV2UI_Descriptor d { uri.toRawUTF8(), instantiateUi, cleanupUi, portEvent, uiExtensionData };
+        return &d;
+    }
 } // namespace
 } // namespace qb4t7::lv2
 
@@ -68,4 +103,9 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         default:
             return nullptr;
     }
+}
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    return index == 0 ? qb4t7::lv2::uiDescriptor() : nullptr;
 }

@@ -271,7 +271,7 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
     if (stored.status != LV2_STATE_SUCCESS)
         return stored.status;
 
-    processor->setStateInformation (stored.data, static_cast<int> (stored.size));
+    restoreBlock (stored.data, stored.size);
     takeOverPortValues();
     return LV2_STATE_SUCCESS;
 }
@@ -291,13 +291,23 @@ LV2_State_Status Lv2Plugin::restoreEarlierState (LV2_State_Retrieve_Function ret
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (length))))
         return LV2_STATE_SUCCESS; // unreadable: nothing changes, as with any corrupt state
 
-    processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    restoreBlock (block.getData(), block.getSize());
     takeOverPortValues();
     return LV2_STATE_SUCCESS;
 }
 
+void Lv2Plugin::restoreBlock (const void* data, size_t size)
+{
+    // While the block is read, parameter changes are the state's, not a user's edits.
+    restoring = true;
+    processor->setStateInformation (data, static_cast<int> (size));
+    restoring = false;
+}
+
 void Lv2Plugin::takeOverPortValues() noexcept
 {
+    ++restores;
+
     // The restored values hold until the host moves a port: what the ports read now counts
     // as taken over. A host that restores its port values with the state (as it saved them
     // beside it) sets them to these same values.

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -42,12 +43,19 @@ public:
 
     juce::AudioProcessor& getProcessor() noexcept { return *processor; }
 
+    /** How many states were restored so far; an editor compares it to hand the restored values to the host. */
+    std::uint32_t restoreCount() const noexcept { return restores.load(); }
+
+    /** True while a state is being restored, so its parameter changes are not taken for edits. */
+    bool isRestoring() const noexcept { return restoring.load(); }
+
 private:
     Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processor, Variant variant, double sampleRate, int maxBlockLength, const LV2_URID_Map& map);
 
     void readControlPorts() noexcept;
     void processSlice (std::uint32_t offset, std::uint32_t numSamples) noexcept;
     LV2_State_Status restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    void restoreBlock (const void* data, size_t size);
     void takeOverPortValues() noexcept;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -65,6 +73,9 @@ private:
     const int maxBlockLength;
     juce::AudioBuffer<float> crossedCopy;
     juce::MidiBuffer midi;
+
+    std::atomic<std::uint32_t> restores { 0 };
+    std::atomic<bool> restoring { false };
 
     const LV2_URID stateKey;
     const LV2_URID chunkType;

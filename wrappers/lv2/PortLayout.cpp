@@ -29,6 +29,11 @@ juce::String pluginUri (Variant variant)
     return variant == Variant::stereo ? base : base + "/mono";
 }
 
+juce::String uiUri()
+{
+    return juce::String (JucePlugin_LV2URI) + "#editor";
+}
+
 juce::String stateKeyUri()
 {
     return juce::String (JucePlugin_LV2URI) + "#state";

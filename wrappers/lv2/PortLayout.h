@@ -40,6 +40,9 @@ std::vector<juce::RangedAudioParameter*> rangedParameters (const juce::AudioProc
 /** The plug-in URI of a variant. */
 juce::String pluginUri (Variant variant);
 
+/** The URI of the editor, the X11 UI both plug-ins share. */
+juce::String uiUri();
+
 /** The URI under which the saved state block is stored. */
 juce::String stateKeyUri();
 

@@ -16,10 +16,12 @@ namespace
         "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
         "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
         "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
         "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
         "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
         "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -112,15 +114,35 @@ namespace
         return "[\n\t\t" + lines.joinIntoString (" ;\n\t\t") + "\n\t]";
     }
 
-    juce::String audioPort (bool isInput, std::uint32_t index, std::uint32_t channel, std::uint32_t numChannels)
+    /** The URI of a plug-in's input or output port group. */
+    juce::String groupUri (Variant variant, bool isInput)
+    {
+        return pluginUri (variant) + (isInput ? "#input" : "#output");
+    }
+
+    /** An audio port, in its group and with its channel named, so hosts see a mono or a
+        stereo bus rather than loose channels.
+    */
+    juce::String audioPort (Variant variant, bool isInput, std::uint32_t index, std::uint32_t channel)
     {
         const juce::String direction = isInput ? "in" : "out";
         const juce::String title = isInput ? "In" : "Out";
-        const auto side = numChannels == 1 ? juce::String() : (channel == 0 ? juce::String ("_left") : juce::String ("_right"));
-        const auto sideName = numChannels == 1 ? juce::String() : (channel == 0 ? juce::String (" Left") : juce::String (" Right"));
+        const auto mono = variant == Variant::mono;
+        const auto side = mono ? juce::String() : (channel == 0 ? juce::String ("_left") : juce::String ("_right"));
+        const auto sideName = mono ? juce::String() : (channel == 0 ? juce::String (" Left") : juce::String (" Right"));
+        const auto designation = mono ? juce::String ("pg:center") : (channel == 0 ? juce::String ("pg:left") : juce::String ("pg:right"));
 
         return "[\n\t\ta lv2:" + title + "putPort, lv2:AudioPort ;\n\t\tlv2:index " + juce::String (index)
-               + " ;\n\t\tlv2:symbol " + quoted (direction + side) + " ;\n\t\tlv2:name " + quoted (title + sideName) + "\n\t]";
+               + " ;\n\t\tlv2:symbol " + quoted (direction + side) + " ;\n\t\tlv2:name " + quoted (title + sideName)
+               + " ;\n\t\tpg:group <" + groupUri (variant, isInput) + "> ;\n\t\tlv2:designation " + designation + "\n\t]";
+    }
+
+    juce::String portGroup (Variant variant, bool isInput)
+    {
+        const auto kind = variant == Variant::mono ? juce::String ("pg:MonoGroup") : juce::String ("pg:StereoGroup");
+        return "<" + groupUri (variant, isInput) + ">\n\ta " + kind + ", " + (isInput ? "pg:InputGroup" : "pg:OutputGroup")
+               + " ;\n\tlv2:symbol " + quoted (isInput ? "input" : "output") + " ;\n\tlv2:name "
+               + quoted (isInput ? "Input" : "Output") + " .\n\n";
     }
 } // namespace
 
@@ -132,11 +154,16 @@ TurtleWriter::TurtleWriter (juce::String binaryFileName, int minorVersion, int m
 juce::String TurtleWriter::manifest() const
 {
     juce::String text ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
+                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                       "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n");
 
     for (const auto variant : { Variant::mono, Variant::stereo })
         text << "<" << pluginUri (variant) << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary
              << "> ;\n\trdfs:seeAlso <" << descriptionFileName << "> .\n\n";
+
+    // The editor lives in the plug-ins' own binary: it edits an instance of that binary.
+    text << "<" << uiUri() << ">\n\ta ui:X11UI ;\n\tui:binary <" << binary << "> ;\n\trdfs:seeAlso <"
+         << descriptionFileName << "> .\n\n";
 
     return text;
 }
@@ -171,10 +198,10 @@ juce::String TurtleWriter::description() const
             ports.add (controlPort (*parameters[i], i));
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
-            ports.add (audioPort (true, layout.audioInput (ch), ch, layout.numChannels));
+            ports.add (audioPort (variant, true, layout.audioInput (ch), ch));
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
-            ports.add (audioPort (false, layout.audioOutput (ch), ch, layout.numChannels));
+            ports.add (audioPort (variant, false, layout.audioOutput (ch), ch));
 
         const auto name = processor->getName() + (variant == Variant::mono ? " Mono" : " Stereo");
 
@@ -189,8 +216,21 @@ juce::String TurtleWriter::description() const
              << "\tlv2:optionalFeature lv2:hardRTCapable, log:log ;\n"
              << "\topts:requiredOption bufsz:maxBlockLength ;\n"
              << "\tlv2:extensionData state:interface ;\n"
+             << "\tui:ui <" << uiUri() << "> ;\n"
+             << "\tpg:mainInput <" << groupUri (variant, true) << "> ;\n"
+             << "\tpg:mainOutput <" << groupUri (variant, false) << "> ;\n"
              << "\tlv2:port " << ports.joinIntoString (", ") << " .\n\n";
+
+        text << portGroup (variant, true) << portGroup (variant, false);
     }
+
+    // The editor reaches the instance it edits for its meters, and needs the host's idle
+    // calls to run its painting and timers.
+    text << "<" << uiUri() << ">\n"
+         << "\ta ui:X11UI ;\n"
+         << "\tlv2:requiredFeature ui:parent, <http://lv2plug.in/ns/ext/instance-access>, ui:idleInterface ;\n"
+         << "\tlv2:optionalFeature ui:resize, ui:touch, ui:noUserResize ;\n"
+         << "\tlv2:extensionData ui:idleInterface .\n";
 
     return text;
 }

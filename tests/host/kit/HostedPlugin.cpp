@@ -105,9 +105,9 @@ juce::String HostedPlugin::hostParameterId (const juce::String& pluginParameterI
         return juce::String (hash);
     }
 
-    // JUCE's LV2 host marks parameters of the patch extension with "des:" and control
-    // ports with "sym:".
-    return "des:" + pluginDescription.fileOrIdentifier + ":" + pluginParameterId;
+    // JUCE's LV2 host names a control port's parameter by the port's symbol, marked "sym:";
+    // the plug-in's port symbols are its parameter IDs.
+    return "sym:" + pluginParameterId;
 }
 
 juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& id) const

@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "WrappedState.h"
 
+#include <cstring>
+
 namespace qb4t7::host
 {
 namespace
@@ -28,13 +30,32 @@ namespace
         return {};
     }
 
+    /** Where the state block's base64 text lies in the Turtle preset JUCE's LV2 host saves:
+        the plug-in stores it as one chunk property, "<plugin URI>#state", which the preset
+        writes as a triple-quoted base64 literal. Start and end are -1 when it is not there.
+    */
+    juce::Range<int> lv2StateText (const juce::String& turtle)
+    {
+        constexpr auto opening = "#state> \"\"\"";
+        const auto property = turtle.indexOf (opening);
+        const auto start = property < 0 ? -1 : property + static_cast<int> (std::strlen (opening));
+        const auto end = start < 0 ? -1 : turtle.indexOf (start, "\"\"\"");
+        return end < 0 ? juce::Range<int> (-1, -1) : juce::Range<int> (start, end);
+    }
+
     juce::MemoryBlock lv2StateProperty (const juce::MemoryBlock& hostState)
     {
-        // The JUCE LV2 client saves its state as one string property, "<plugin URI>:StateString".
         const auto turtle = hostState.toString();
-        const auto property = turtle.fromFirstOccurrenceOf (":StateString>", false, false);
-        const auto quoted = property.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-        return fromJuceBase64 (quoted);
+        const auto text = lv2StateText (turtle);
+
+        if (text.getStart() < 0)
+            return {};
+
+        juce::MemoryOutputStream block;
+        if (! juce::Base64::convertFromBase64 (block, turtle.substring (text.getStart(), text.getEnd()).removeCharacters ("\n\r\t ")))
+            return {};
+
+        return block.getMemoryBlock();
     }
 
     /** The block at the start of a longer run of bytes, cut to its own length field. */
@@ -85,16 +106,15 @@ juce::MemoryBlock WrappedState::withPluginBlock (const PluginFormatKind kind, co
         return result;
     }
 
-    // LV2: a Turtle document whose state property is a quoted JUCE base64 string.
+    // LV2: a Turtle document whose state property is the block in base64.
     const auto turtle = hostStateOfInstance.toString();
-    const auto property = turtle.indexOf (":StateString>");
-    const auto open = property < 0 ? -1 : turtle.indexOfChar (property, '"');
-    const auto close = open < 0 ? -1 : turtle.indexOfChar (open + 1, '"');
+    const auto text = lv2StateText (turtle);
 
-    if (close < 0)
+    if (text.getStart() < 0)
         return {};
 
-    const auto replaced = turtle.substring (0, open + 1) + pluginBlock.toBase64Encoding() + turtle.substring (close);
+    const auto replaced = turtle.substring (0, text.getStart()) + juce::Base64::toBase64 (pluginBlock.getData(), pluginBlock.getSize())
+                          + turtle.substring (text.getEnd());
     return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
 }
 

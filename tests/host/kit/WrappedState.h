@@ -14,7 +14,7 @@ namespace qb4t7::host
     A host does not get the plug-in's bytes as they are: JUCE's VST3 host wraps the component
     state (the plug-in's block plus the VST3 client's private data) as JUCE base64 inside an
     XML document, and JUCE's LV2 host stores a Turtle preset whose state property holds the
-    block as JUCE base64.
+    block in base64.
 */
 class WrappedState
 {

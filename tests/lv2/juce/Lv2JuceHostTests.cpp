@@ -19,7 +19,7 @@ namespace
     {
         static host::PluginHost instance;
         static const auto added = []
-        { instance.addLv2Folder (juce::File (QB4T7_OWN_LV2_BUNDLE).getParentDirectory()); return true; }();
+        { instance.addLv2Folder (juce::File (QB4T7_LV2_BUNDLE).getParentDirectory()); return true; }();
         juce::ignoreUnused (added);
         return instance;
     }

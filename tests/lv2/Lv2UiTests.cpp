@@ -1,0 +1,285 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// The bundle's editor as an embedding host meets it: in the host's window, reached through
+// the instance it edits, with every change a user makes written to the host's ports.
+#include "UiHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+// Last: Xlib's macros (None, Bool, Status) would rewrite the test framework's own names.
+#include <X11/Xlib.h>
+
+using qb4t7::lv2test::HostedInstance;
+using qb4t7::lv2test::LilvHost;
+using qb4t7::lv2test::UiFeatures;
+using qb4t7::lv2test::UiHost;
+
+namespace
+{
+const std::string stereoUri = QB4T7_LV2_URI;
+const std::string monoUri = stereoUri + "/mono";
+constexpr double rate = 48000.0;
+constexpr int maxBlock = 512;
+
+LilvHost& host()
+{
+    static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
+
+    // One instance lives as long as the tests, as a host keeps its plug-ins: the framework
+    // inside the plug-in then starts (and connects to the X server) once, not once per test.
+    static HostedInstance keeper (instance, stereoUri, rate, maxBlock);
+    return instance;
+}
+
+std::string attribute (const std::vector<char>& block, const std::string& name)
+{
+    const std::string text (block.begin(), block.end());
+    const auto at = text.find (" " + name + "=\"");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + name.size() + 3;
+    return text.substr (start, text.find ('"', start) - start);
+}
+
+/** Runs one silent block, as a host does between the UI's writes and a save. */
+void runBlock (HostedInstance& plugin)
+{
+    const std::vector<std::vector<float>> silence (static_cast<size_t> (plugin.numChannels()), std::vector<float> (64));
+    plugin.render (silence, 64, false);
+}
+
+/** The pixels of a rectangle of the parent window. */
+std::vector<std::uint32_t> region (const UiHost& ui, int x, int y, int w, int h)
+{
+    int width = 0, height = 0;
+    const auto all = ui.capture (width, height);
+    std::vector<std::uint32_t> part;
+
+    for (int row = y; row < y + h && row < height; ++row)
+        for (int column = x; column < x + w && column < width; ++column)
+            part.push_back (all[static_cast<size_t> (row * width + column)]);
+
+    return part;
+}
+} // namespace
+
+TEST (Lv2Editor, OpensInTheHostsWindowAtThePanelsSize)
+{
+    for (const auto& [name, uri] : { std::pair { "mono", monoUri }, std::pair { "stereo", stereoUri } })
+    {
+        SCOPED_TRACE (name);
+        HostedInstance plugin (host(), uri, rate, maxBlock);
+        ASSERT_TRUE (plugin.isValid());
+
+        UiHost ui (host(), plugin);
+        ASSERT_NE (ui.display(), nullptr) << "the editor tests need an X server (xvfb-run)";
+
+        // Both plug-ins name the one editor, in their own binary.
+        EXPECT_EQ (ui.uiUri(), stereoUri + "#editor");
+        EXPECT_EQ (std::filesystem::path (ui.binaryPath()).filename(), "QB4T7.so");
+
+        ASSERT_TRUE (ui.open());
+        EXPECT_EQ (ui.requestedWidth, 396);
+        EXPECT_EQ (ui.requestedHeight, 478);
+
+        // The widget is a window inside the host's, at the panel's size.
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned numChildren = 0;
+        ASSERT_NE (XQueryTree (ui.display(), ui.widget(), &root, &parent, &children, &numChildren), 0);
+        XFree (children);
+        EXPECT_EQ (parent, ui.parent());
+
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (ui.display(), ui.widget(), &attributes);
+        EXPECT_EQ (attributes.width, 396);
+        EXPECT_EQ (attributes.height, 478);
+
+        // Painted: the panel's artwork, not an empty window.
+        ui.pump (600);
+        int width = 0, height = 0;
+        const auto pixels = ui.capture (width, height);
+        UiHost::writePpm (std::string ("lv2-editor-") + name + ".ppm", pixels, width, height);
+        EXPECT_GT (std::set<std::uint32_t> (pixels.begin(), pixels.end()).size(), 500u);
+    }
+}
+
+TEST (Lv2Editor, WhatAUserChangesIsWrittenToTheHostBetweenTouches)
+{
+    // Where a user grabs each control on the panel, and how far they move it.
+    const struct
+    {
+        const char* symbol;
+        int x, y, dragUp;
+        float expectedAtLeast;
+    } cases[] = {
+        { "Input", 122, 262, 60, -7.0f }, // the Input knob, dragged up from -8 dB
+        { "Output", 277, 262, 40, 9.0f }, // the Output knob, dragged up from +8 dB
+        { "Deep", 81, 430, 0, 1.0f }, // the Deep switch, clicked on
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.symbol);
+        HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+        UiHost ui (host(), plugin);
+        ASSERT_TRUE (ui.open());
+        ui.pump (300);
+        ui.writes.clear();
+
+        ui.pointerTo (c.x, c.y);
+        ui.pump (50);
+        ui.button (true);
+        ui.pump (50);
+        for (int step = 1; step <= 10 && c.dragUp > 0; ++step)
+        {
+            ui.pointerTo (c.x, c.y - c.dragUp * step / 10);
+            ui.pump (20);
+        }
+        ui.button (false);
+        ui.pump (300);
+
+        const auto port = plugin.portIndex (c.symbol);
+        ASSERT_EQ (ui.touches.size(), 2u);
+        EXPECT_EQ (ui.touches[0].port, port);
+        EXPECT_TRUE (ui.touches[0].grabbed);
+        EXPECT_EQ (ui.touches[1].port, port);
+        EXPECT_FALSE (ui.touches[1].grabbed);
+
+        ASSERT_FALSE (ui.writes.empty());
+        for (const auto& write : ui.writes)
+        {
+            EXPECT_EQ (write.port, port);
+            EXPECT_GT (write.order, ui.touches[0].order);
+            EXPECT_LT (write.order, ui.touches[1].order);
+        }
+
+        // The host's port now holds what the plug-in holds, so a block run with it keeps it.
+        const auto last = ui.writes.back().value;
+        EXPECT_GE (last, c.expectedAtLeast);
+        runBlock (plugin);
+        EXPECT_EQ (plugin.control (c.symbol), last);
+
+        HostedInstance reference (host(), stereoUri, rate, maxBlock);
+        reference.control (c.symbol) = last;
+        runBlock (reference);
+        EXPECT_EQ (attribute (plugin.savedBlock(), c.symbol), attribute (reference.savedBlock(), c.symbol));
+    }
+}
+
+TEST (Lv2Editor, TheHostsPortChangesReachTheInstanceWithoutAnEcho)
+{
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    UiHost ui (host(), plugin);
+    ASSERT_TRUE (ui.open());
+    ui.pump (200);
+    ui.writes.clear();
+
+    const struct
+    {
+        const char* symbol;
+        float portValue;
+        const char* held;
+    } cases[] = {
+        { "Input", 10.0f, "0.75" },
+        { "Deep", 1.0f, "1.0" },
+        { "Mix", 50.0f, "0.5" },
+        { "Input", std::nanf (""), "0.75" }, // no value: the last one holds
+        { "Input", 99.0f, "1.0" }, // out of range: clamped, and the host keeps its own value
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.symbol) + " = " + std::to_string (c.portValue));
+        ui.portEvent (plugin.portIndex (c.symbol), c.portValue);
+        ui.pump (100);
+
+        // At once, before any block runs, and without a write back to the host.
+        EXPECT_EQ (attribute (plugin.savedBlock(), c.symbol), c.held);
+        EXPECT_TRUE (ui.writes.empty());
+    }
+}
+
+TEST (Lv2Editor, ARestoredStateReachesTheHostsPorts)
+{
+    HostedInstance source (host(), stereoUri, rate, maxBlock);
+    source.control ("Input") = 10.0f;
+    source.control ("Deep") = 1.0f;
+    runBlock (source);
+    std::uint32_t type = 0;
+    const auto block = source.savedBlock (&type);
+
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    UiHost ui (host(), plugin);
+    ASSERT_TRUE (ui.open());
+    ui.pump (200);
+    ui.writes.clear();
+
+    ASSERT_EQ (plugin.restoreBlock (block, type), 0);
+    ui.pump (200);
+
+    // Exactly the values that changed, as the host's ports must now read them.
+    std::map<std::uint32_t, float> written;
+    for (const auto& write : ui.writes)
+        written[write.port] = write.value;
+
+    EXPECT_EQ (written, (std::map<std::uint32_t, float> { { plugin.portIndex ("Input"), 10.0f }, { plugin.portIndex ("Deep"), 1.0f } }));
+    EXPECT_TRUE (ui.touches.empty());
+}
+
+TEST (Lv2Editor, TheNeedleFollowsTheInstance)
+{
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    UiHost ui (host(), plugin);
+    ASSERT_TRUE (ui.open());
+    ui.pump (400);
+    const auto atRest = region (ui, 35, 54, 325, 66);
+
+    // A loud sine through the instance: its output meter swings the editor's needle.
+    std::vector<std::vector<float>> sine (2, std::vector<float> (24000));
+    for (size_t i = 0; i < sine[0].size(); ++i)
+        sine[0][i] = sine[1][i] = 0.9f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (i) / rate));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        plugin.render (sine, maxBlock, true);
+        ui.pump (100);
+    }
+
+    EXPECT_NE (region (ui, 35, 54, 325, 66), atRest);
+}
+
+TEST (Lv2Editor, RefusesWhatItCannotEdit)
+{
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+
+    const struct
+    {
+        const char* what;
+        UiFeatures features;
+    } missing[] = {
+        { "no parent window", { false, true, true, true } },
+        { "no access to the instance", { true, false, true, true } },
+    };
+
+    for (const auto& m : missing)
+    {
+        SCOPED_TRACE (m.what);
+        UiHost ui (host(), plugin, m.features);
+        EXPECT_FALSE (ui.open());
+    }
+
+    // Touch and resize are optional: without them the editor opens all the same.
+    UiHost plain (host(), plugin, { true, true, false, false });
+    ASSERT_TRUE (plain.open());
+
+    // One editor per instance: a second is refused while the first is open, not given its editor.
+    UiHost second (host(), plugin);
+    EXPECT_FALSE (second.open());
+    plain.close();
+    EXPECT_TRUE (second.open());
+}

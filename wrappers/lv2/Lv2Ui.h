@@ -1,0 +1,67 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace qb4t7::lv2
+{
+class Lv2Plugin;
+
+/** The editor as an X11 UI: the plug-in's own editor, embedded in the host's window and
+    reading the instance it edits directly (meters included).
+
+    The host is the authority on the control ports, so every value the editor gives a
+    parameter goes to the host as a port write, between the host's touch calls: a drag's
+    values inside the drag's touch, a single change (a click on a switch, a reset) inside a
+    touch of its own, so a host recording automation by touch records it too. The host's own
+    changes of a port reach the parameter at once.
+    The host drives the framework's messages (painting, timers, input) through idle().
+*/
+class Lv2Ui final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    /** The UI, or nullptr when the host gives no parent window or no access to the instance. */
+    static std::unique_ptr<Lv2Ui> create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features);
+
+    ~Lv2Ui() override;
+
+    void portEvent (std::uint32_t portIndex, std::uint32_t bufferSize, std::uint32_t format, const void* buffer);
+
+    /** Runs the framework's pending messages; 0 while the editor is open. */
+    int idle();
+
+private:
+    Lv2Ui (Lv2Plugin& plugin, LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch);
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    /** Writes the port of a parameter whose value the host does not have yet. */
+    void tellHost (size_t index);
+    void touchHost (size_t index, bool grabbed);
+    float plainValue (size_t index) const;
+    bool hostHasValue (size_t index) const;
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    Lv2Plugin& plugin;
+    const LV2UI_Write_Function write;
+    const LV2UI_Controller controller;
+    const LV2UI_Touch* const touch;
+    std::vector<juce::RangedAudioParameter*> parameters;
+    /** The value of each control port as the host last told or was told it. */
+    std::vector<float> hostValues;
+    /** Which controls the user holds (a change gesture is open). */
+    std::vector<bool> held;
+    /** How many state restores the instance had when the UI last looked. */
+    std::uint32_t restoresSeen = 0;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    JUCE_DECLARE_NON_COPYABLE (Lv2Ui)
+};
+} // namespace qb4t7::lv2
