@@ -1,0 +1,231 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+// The editor in a real GTK host: jalv.gtk3 embeds X11 UIs through its toolkit's plug-in UI
+// library (suil), on a JACK dummy server of the test's own.
+#include "TolerantXErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Last: Xlib's macros (None, Bool, Status) would rewrite the test framework's own names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+/** A program the test starts, with its own environment and its output in a log file; ended
+    (and waited for) when the object goes.
+*/
+class Child
+{
+public:
+    Child (const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const std::string& logPath)
+    {
+        // Everything the child needs is built before the fork: after it, only exec.
+        std::vector<char*> argv, envp;
+        for (const auto& a : arguments)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+        for (const auto& e : environment)
+            envp.push_back (const_cast<char*> (e.c_str()));
+        envp.push_back (nullptr);
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            const auto log = open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2 (log, STDOUT_FILENO);
+            dup2 (log, STDERR_FILENO);
+            execve (argv[0], argv.data(), envp.data());
+            _exit (127);
+        }
+    }
+
+    ~Child()
+    {
+        if (pid <= 0)
+            return;
+
+        kill (pid, SIGTERM);
+
+        for (int i = 0; i < 50; ++i)
+        {
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+
+    bool isRunning() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
+
+    Child (const Child&) = delete;
+    Child& operator= (const Child&) = delete;
+
+private:
+    pid_t pid = -1;
+};
+
+std::string fileText (const std::string& path)
+{
+    std::ifstream file (path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+/** Visits every window under a window, depth first, with its depth below it. */
+void forEachWindow (Display* display, Window window, int depth, const std::function<void (Window, int)>& visit)
+{
+    visit (window, depth);
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return;
+
+    for (unsigned i = 0; i < count; ++i)
+        forEachWindow (display, children[i], depth + 1, visit);
+
+    XFree (children);
+}
+
+/** The deepest window of the panel's size inside the top-level window with this title, or 0. */
+Window embeddedPanel (Display* display, const std::string& title)
+{
+    Window topLevel = 0;
+
+    forEachWindow (display, DefaultRootWindow (display), 0, [&] (Window window, int)
+                   {
+                       char* name = nullptr;
+                       if (topLevel == 0 && XFetchName (display, window, &name) != 0 && name != nullptr)
+                       {
+                           if (title == name)
+                               topLevel = window;
+                           XFree (name);
+                       } });
+
+    if (topLevel == 0)
+        return 0;
+
+    Window panel = 0;
+    int panelDepth = -1;
+
+    forEachWindow (display, topLevel, 0, [&] (Window window, int depth)
+                   {
+                       XWindowAttributes attributes {};
+                       if (window != topLevel && XGetWindowAttributes (display, window, &attributes) != 0
+                           && attributes.width == 396 && attributes.height == 478 && depth > panelDepth)
+                       {
+                           panel = window;
+                           panelDepth = depth;
+                       } });
+
+    return panel;
+}
+
+/** How many colours the window shows on screen. */
+size_t coloursShown (Display* display, Window window)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+
+    auto* image = XGetImage (display, DefaultRootWindow (display), x, y, 396, 478, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+
+    std::set<unsigned long> colours;
+    for (int row = 0; row < 478; ++row)
+        for (int column = 0; column < 396; ++column)
+            colours.insert (XGetPixel (image, column, row));
+
+    XDestroyImage (image);
+    return colours.size();
+}
+} // namespace
+
+TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
+{
+#if ! defined(QB4T7_JALV_GTK) || ! defined(QB4T7_JACKD)
+    GTEST_SKIP() << "jalv.gtk3 or jackd is not installed, or this is a sanitizer build (jalv would load an instrumented plug-in)";
+#else
+    const auto scratch = std::filesystem::temp_directory_path() / ("qb4t7-jalv-editor-" + std::to_string (getpid()));
+    std::filesystem::create_directories (scratch);
+
+    const auto* display = std::getenv ("DISPLAY");
+    ASSERT_NE (display, nullptr) << "the editor tests need an X server (xvfb-run)";
+
+    std::vector<std::string> environment {
+        "HOME=" + scratch.string(),
+        "DISPLAY=" + std::string (display),
+        "JACK_DEFAULT_SERVER=qb4t7-jalv-editor-" + std::to_string (getpid()),
+        "LV2_PATH=" + std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string(),
+        "PATH=/usr/bin:/bin",
+    };
+
+    // The X server's cookie (xvfb-run writes one), so jalv may connect as the test does.
+    if (const auto* cookie = std::getenv ("XAUTHORITY"))
+        environment.push_back ("XAUTHORITY=" + std::string (cookie));
+
+    const Child jackd ({ QB4T7_JACKD, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512" }, environment, (scratch / "jackd.log").string());
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+
+    // The host's own connection, tolerant of X errors as a toolkit is.
+    qb4t7::test::installTolerantXErrorHandler();
+    auto* x = XOpenDisplay (nullptr);
+    ASSERT_NE (x, nullptr);
+
+    const std::string stereoUri = QB4T7_LV2_URI;
+
+    for (const auto& [title, uri] : { std::pair { std::string ("QB4T7 Stereo"), stereoUri }, std::pair { std::string ("QB4T7 Mono"), stereoUri + "/mono" } })
+    {
+        SCOPED_TRACE (title);
+        const auto logPath = (scratch / "jalv.log").string();
+        const Child jalv ({ QB4T7_JALV_GTK, uri }, environment, logPath);
+
+        Window panel = 0;
+        for (int i = 0; i < 200 && panel == 0 && jalv.isRunning(); ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            panel = embeddedPanel (x, title);
+        }
+
+        ASSERT_NE (panel, Window (0)) << "jalv.gtk3 showed no panel; its output:\n"
+                                      << fileText (logPath);
+        EXPECT_NE (fileText (logPath).find ("UI:           " + stereoUri + "#editor"), std::string::npos) << fileText (logPath);
+
+        // Painted through the host's idle calls: the panel's artwork, not an empty window.
+        size_t colours = 0;
+        for (int i = 0; i < 50 && colours <= 500; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            colours = coloursShown (x, panel);
+        }
+
+        EXPECT_GT (colours, 500u);
+        EXPECT_TRUE (jalv.isRunning()) << fileText (logPath);
+    }
+
+    XCloseDisplay (x);
+    std::filesystem::remove_all (scratch);
+#endif
+}
