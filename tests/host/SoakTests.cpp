@@ -701,8 +701,7 @@ protected:
 TEST_P (Soak, SurvivesAHostileHostAndEndsWithTheLastStateGiven)
 {
     // A hostile host trips the framework's assertions on purpose, in a Debug build: NaN
-    // written to parameters (juce_NormalisableRange.h), and through JUCE's LV2 wrapper
-    // blocks longer than the prepared maximum and NaN audio (juce_LV2_Client.cpp).
+    // written to parameters (juce_NormalisableRange.h).
     const test::ExpectedAssertions aHostileHost;
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     juce::Random random (GetParam() == PluginFormatKind::vst3 ? 0x5eed0001 : 0x5eed0002);
@@ -747,10 +746,8 @@ TEST_P (Soak, BlocksLongerThanThePreparedMaximumLeaveTheHeapIntact)
 
     const auto playLongBlocks = [this]
     {
-        // On purpose: JUCE's LV2 wrapper asserts that a block is no longer than the prepared
-        // maximum (juce_LV2_Client.cpp, in a Debug build) before the plug-in sees it.
-        const test::ExpectedAssertions overLongBlocks;
-
+        // The LV2 wrapper cuts an over-long block into slices of the prepared maximum, so
+        // nothing here trips an assertion: one that fires is a fault, and ends the run.
         for (const auto doublePrecision : { false, true })
         {
             if (doublePrecision && GetParam() == PluginFormatKind::lv2)

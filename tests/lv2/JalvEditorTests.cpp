@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#if defined(QB4T7_JALV_GTK) && defined(QB4T7_JACKD)
 namespace
 {
 /** A program the test starts, with its own environment and its output in a log file; ended
@@ -162,6 +163,7 @@ size_t coloursShown (Display* display, Window window)
     return colours.size();
 }
 } // namespace
+#endif
 
 TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -26,13 +27,32 @@ const std::string monoUri = stereoUri + "/mono";
 constexpr double rate = 48000.0;
 constexpr int maxBlock = 512;
 
+/** One instance that lives as long as the tests, as a host keeps its plug-ins: the framework
+    inside the plug-in then starts (and connects to the X server) once, not once per test.
+    It goes when the tests end, before the process exits, so the framework shuts down (and
+    frees its caches) while the plug-in's leak detector still counts.
+*/
+std::unique_ptr<HostedInstance>& keeper()
+{
+    static std::unique_ptr<HostedInstance> instance;
+    return instance;
+}
+
+class KeeperEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { keeper().reset(); }
+};
+
+const auto* const keeperEnvironment = ::testing::AddGlobalTestEnvironment (new KeeperEnvironment);
+
 LilvHost& host()
 {
     static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
 
-    // One instance lives as long as the tests, as a host keeps its plug-ins: the framework
-    // inside the plug-in then starts (and connects to the X server) once, not once per test.
-    static HostedInstance keeper (instance, stereoUri, rate, maxBlock);
+    if (keeper() == nullptr)
+        keeper() = std::make_unique<HostedInstance> (instance, stereoUri, rate, maxBlock);
+
     return instance;
 }
 

@@ -93,6 +93,10 @@ Lv2Ui::~Lv2Ui()
     for (auto* parameter : parameters)
         parameter->removeListener (this);
 
+    // The processor is told before the editor goes, so it never holds a deleted editor.
+    if (editor != nullptr)
+        plugin.getProcessor().editorBeingDeleted (editor.get());
+
     editor.reset();
 }
 
