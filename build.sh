@@ -5,13 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
-./scripts/configure.sh --target QB4T7_All qb4t7_cli
+./scripts/configure.sh --target QB4T7_All QB4T7_LV2 qb4t7_cli
 
 artefacts=build/QB4T7_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/QB4T7.vst3" "$HOME/.lv2/QB4T7.lv2"
 cp -R "$artefacts/VST3/QB4T7.vst3" "$HOME/.vst3/"
-cp -R "$artefacts/LV2/QB4T7.lv2" "$HOME/.lv2/"
+cp -R build/lv2/QB4T7.lv2 "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/QB4T7.vst3 and $HOME/.lv2/QB4T7.lv2"
 echo "Standalone app: $artefacts/Standalone/QB4T7"
 echo "Command-line tool: build/bin/qb4t7"
