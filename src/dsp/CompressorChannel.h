@@ -95,12 +95,8 @@ public:
 
     double getSamplesPerMs() const noexcept { return samplesPerMs; }
     double getThresholdDb() const noexcept { return thresholdDb; }
-    double getRatio() const noexcept { return ratio; }
     double getAttackCoef() const noexcept { return attackCoef; }
     bool isRmsEnabled() const noexcept { return rmsEnabled; }
-    double getRmsCoef() const noexcept { return rmsCoef; }
-    double getReleaseBaseMs() const noexcept { return releaseBaseMs; }
-    double getEnvelopeReleaseCoef() const noexcept { return envelopeReleaseCoef; }
     double getMeanSquare() const noexcept { return meanSquare; }
     double getEnvelope() const noexcept { return envelope; }
     double getOvershootHoldDb() const noexcept { return overshootHoldDb; }
