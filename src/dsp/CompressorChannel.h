@@ -123,12 +123,17 @@ private:
     template <typename Sample>
     void gainTarget (double levelEnvelope, double& over, double& target) const noexcept;
 
-    /** The gain computer for two envelope values at once, bit for bit gainTarget's results;
-        false (nothing written) for values the lanes leave to gainTarget: zero, subnormal and
-        non-finite envelopes, and powers of ten outside the fast range.
+    /** The gain computer for two envelope values at once, in two halves, bit for bit
+        gainTarget's results. The first gives the overshoots and the gain changes in dB, the
+        second the target gains; each returns false (nothing written) for values the lanes leave
+        to gainTarget: zero, subnormal and non-finite envelopes, and powers of ten outside the
+        fast range.
     */
     template <typename Sample>
-    [[gnu::always_inline]] bool gainTargetPair (const double* levelEnvelopes, double* overs, double* targets) const noexcept;
+    [[gnu::always_inline]] bool gainChangePair (const double* levelEnvelopes, double* overs, double* gainChangesDb) const noexcept;
+
+    template <typename Sample>
+    [[gnu::always_inline]] static bool targetPair (const double* gainChangesDb, double* targets) noexcept;
 
     /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
@@ -252,9 +257,9 @@ void CompressorChannel::gainTarget (double levelEnvelope, double& over, double& 
 }
 
 template <typename Sample>
-inline bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* levelEnvelopes,
+inline bool CompressorChannel::gainChangePair ([[maybe_unused]] const double* levelEnvelopes,
                                                [[maybe_unused]] double* overs,
-                                               [[maybe_unused]] double* targets) const noexcept
+                                               [[maybe_unused]] double* gainChangesDb) const noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
     using namespace lanes;
@@ -275,13 +280,25 @@ inline bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* le
     // std::max (0.0, d) is (0.0 < d ? d : 0.0).
     const auto difference = levelDb - thresholdDb;
     const auto over = select (0.0 < difference, difference, broadcast (0.0));
-    const auto grDb = select (levelDb <= thresholdDb, broadcast (0.0), lanes::rounded<Sample> (gainChangeDb (over)));
+    store (overs, over);
+    store (gainChangesDb, select (levelDb <= thresholdDb, broadcast (0.0), lanes::rounded<Sample> (gainChangeDb (over))));
+    return true;
+#else
+    return false;
+#endif
+}
+
+template <typename Sample>
+inline bool CompressorChannel::targetPair ([[maybe_unused]] const double* gainChangesDb, [[maybe_unused]] double* targets) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    using namespace lanes;
+    const auto grDb = load (gainChangesDb);
 
     Doubles power;
     if (! fastmath::exp10 (grDb * 0.05, power))
         return false;
 
-    store (overs, over);
     store (targets, select (grDb == 0.0, broadcast (1.0), lanes::rounded<Sample> (power)));
     return true;
 #else
@@ -327,6 +344,8 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
     double levels[chunk];
     double overs[chunk];
     double targets[chunk];
+    double gainChangesDb[chunk];
+    bool leftToScalar[chunk / 2];
 
     auto ms = meanSquare, env = envelope, hold = overshootHoldDb, g = gain, coef = releaseCoef, coefMs = releaseCoefMs;
     auto lowest = 1.0;
@@ -338,22 +357,38 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
         for (int i = 0; i < length; ++i)
             levels[i] = envelopeStep<Sample> (static_cast<double> (sideChain[start + i]), ms, env);
 
-        // The gain computer two samples at a time; the lanes leave rare values to the scalar code.
-        int pair = 0;
+        // The gain computer two samples at a time, in two passes over the chunk: one pair's
+        // arithmetic is a long chain of dependent steps, and the two short loops let the
+        // processor overlap several pairs where one long loop body would hold it to about one.
+        // Each pass carries half of the chunk's alongside work, in order. The lanes leave rare
+        // values to the scalar code, which then does both halves of that pair.
+        const auto pairs = length / 2;
 
-        for (; pair + 1 < length; pair += 2)
+        for (int p = 0; p < pairs; ++p)
         {
-            alongside (start + pair, 2);
+            alongside (start + p, 1);
+            const auto i = 2 * p;
+            leftToScalar[p] = ! gainChangePair<Sample> (levels + i, overs + i, gainChangesDb + i);
 
-            if (! gainTargetPair<Sample> (levels + pair, overs + pair, targets + pair))
-                for (const auto k : { pair, pair + 1 })
+            if (leftToScalar[p])
+                for (const auto k : { i, i + 1 })
                     gainTarget<Sample> (levels[k], overs[k], targets[k]);
         }
 
-        if (pair < length)
+        for (int p = 0; p < pairs; ++p)
         {
-            alongside (start + pair, 1);
-            gainTarget<Sample> (levels[pair], overs[pair], targets[pair]);
+            alongside (start + pairs + p, 1);
+            const auto i = 2 * p;
+
+            if (! leftToScalar[p] && ! targetPair<Sample> (gainChangesDb + i, targets + i))
+                for (const auto k : { i, i + 1 })
+                    gainTarget<Sample> (levels[k], overs[k], targets[k]);
+        }
+
+        if (2 * pairs < length)
+        {
+            alongside (start + 2 * pairs, 1);
+            gainTarget<Sample> (levels[2 * pairs], overs[2 * pairs], targets[2 * pairs]);
         }
 
         for (int i = 0; i < length; ++i)
