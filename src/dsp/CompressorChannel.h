@@ -3,6 +3,7 @@
 
 #include "DoubleLanes.h"
 #include "FastMath.h"
+#include "GainLawApproximations.h"
 #include "StereoLanes.h"
 
 #include <algorithm>
@@ -83,16 +84,6 @@ public:
     /** True when every state value is finite. */
     bool isFinite() const noexcept;
 
-    /** The level in dB by the cubic fit of log2; an envelope of 0 is minus infinity. */
-    static double fastLevelDb (double envelope) noexcept;
-
-    /** A rational approximation of tanh, the shape of the Negative-mode ratio. */
-    template <typename T>
-    static T tanhApprox (T z) noexcept;
-
-    /** The [4/4] Padé approximant of exp (a), used for the per-sample release coefficient. */
-    static double padeExp (double a) noexcept;
-
     double getSamplesPerMs() const noexcept { return samplesPerMs; }
     double getThresholdDb() const noexcept { return thresholdDb; }
     double getAttackCoef() const noexcept { return attackCoef; }
@@ -169,58 +160,13 @@ private:
     double releaseCoefMs = -1.0;
 };
 
-namespace detail
-{
-    inline double absOf (double x) noexcept { return std::abs (x); }
-#if defined(__GNUC__) || defined(__clang__)
-    inline lanes::Doubles absOf (lanes::Doubles x) noexcept
-    {
-        return lanes::abs (x);
-    }
-#endif
-
-    /** The level in dB from frexp's parts, by the cubic fit of log2 of the mantissa. */
-    template <typename T>
-    T levelDbFromParts (T exponent, T m) noexcept
-    {
-        const T log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
-        return (exponent + log2m) * 0.3010299956639812 * 20.0;
-    }
-} // namespace detail
-
-inline double CompressorChannel::fastLevelDb (double env) noexcept
-{
-    if (env == 0.0)
-        return -std::numeric_limits<double>::infinity();
-
-    int exponent = 0;
-    const auto m = fastmath::frexp (env, exponent);
-    return detail::levelDbFromParts (static_cast<double> (exponent), m);
-}
-
-template <typename T>
-T CompressorChannel::tanhApprox (T z) noexcept
-{
-    const T a = detail::absOf (z);
-    const T z2 = z * z;
-    const T numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
-    const T denominator = detail::absOf (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
-    return numerator / denominator;
-}
-
-inline double CompressorChannel::padeExp (double a) noexcept
-{
-    return ((((a + 20.0) * a + 180.0) * a + 840.0) * a + 1680.0)
-           / ((((a - 20.0) * a + 180.0) * a - 840.0) * a + 1680.0);
-}
-
 template <typename T>
 T CompressorChannel::gainChangeDb (T over) const noexcept
 {
     // Normal mode: the effective ratio grows from 1 at the threshold to R at 50 dB over.
     // Negative mode: a negative ratio shaped by tanh pushes loud signals below the threshold.
     const T f = ratio > 0.0 ? T (1.0 + ratioMinusOne * over * 0.02)
-                            : T (ratio / tanhApprox (over * 0.2));
+                            : T (ratio / gainlaw::tanhRational (over * 0.2));
     return (1.0 / f - 1.0) * over;
 }
 template <typename Sample>
@@ -250,7 +196,7 @@ double CompressorChannel::envelopeStep (double s, double& meanSquareState, doubl
 template <typename Sample>
 void CompressorChannel::gainTarget (double levelEnvelope, double& over, double& target) const noexcept
 {
-    const auto levelDb = rounded<Sample> (fastLevelDb (levelEnvelope));
+    const auto levelDb = rounded<Sample> (gainlaw::levelDb (levelEnvelope));
     over = std::max (0.0, levelDb - thresholdDb);
     const auto grDb = levelDb <= thresholdDb ? 0.0 : rounded<Sample> (gainChangeDb (over));
     target = grDb == 0.0 ? 1.0 : rounded<Sample> (fastmath::exp10 (grDb * 0.05));
@@ -275,7 +221,7 @@ inline bool CompressorChannel::gainChangePair ([[maybe_unused]] const double* le
     constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
     const auto exponent = fromBits (biased | twoTo52Bits) - broadcast (4503599627370496.0 + 1022.0);
     const auto mantissa = fromBits ((bits & ~(std::int64_t (0x7ff) << 52)) | (std::int64_t (1022) << 52));
-    const auto levelDb = lanes::rounded<Sample> (detail::levelDbFromParts (exponent, mantissa));
+    const auto levelDb = lanes::rounded<Sample> (gainlaw::levelDbFromParts (exponent, mantissa));
 
     // std::max (0.0, d) is (0.0 < d ? d : 0.0).
     const auto difference = levelDb - thresholdDb;
@@ -321,7 +267,7 @@ inline double CompressorChannel::smooth (double over, double target, double& hol
     if (releaseMs != releaseCoefMsState)
     {
         releaseCoefMsState = releaseMs;
-        releaseCoefState = padeExp (-1.0 / (releaseMs * samplesPerMs));
+        releaseCoefState = gainlaw::expPade (-1.0 / (releaseMs * samplesPerMs));
     }
 
     const auto coefficient = previous > target ? attackCoef : releaseCoefState;
