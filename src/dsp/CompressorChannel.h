@@ -3,6 +3,7 @@
 
 #include "DoubleLanes.h"
 #include "FastMath.h"
+#include "GainLawApproximations.h"
 #include "StereoLanes.h"
 
 #include <algorithm>
@@ -83,24 +84,10 @@ public:
     /** True when every state value is finite. */
     bool isFinite() const noexcept;
 
-    /** The level in dB by the cubic fit of log2; an envelope of 0 is minus infinity. */
-    static double fastLevelDb (double envelope) noexcept;
-
-    /** A rational approximation of tanh, the shape of the Negative-mode ratio. */
-    template <typename T>
-    static T tanhApprox (T z) noexcept;
-
-    /** The [4/4] Padé approximant of exp (a), used for the per-sample release coefficient. */
-    static double padeExp (double a) noexcept;
-
     double getSamplesPerMs() const noexcept { return samplesPerMs; }
     double getThresholdDb() const noexcept { return thresholdDb; }
-    double getRatio() const noexcept { return ratio; }
     double getAttackCoef() const noexcept { return attackCoef; }
     bool isRmsEnabled() const noexcept { return rmsEnabled; }
-    double getRmsCoef() const noexcept { return rmsCoef; }
-    double getReleaseBaseMs() const noexcept { return releaseBaseMs; }
-    double getEnvelopeReleaseCoef() const noexcept { return envelopeReleaseCoef; }
     double getMeanSquare() const noexcept { return meanSquare; }
     double getEnvelope() const noexcept { return envelope; }
     double getOvershootHoldDb() const noexcept { return overshootHoldDb; }
@@ -127,12 +114,17 @@ private:
     template <typename Sample>
     void gainTarget (double levelEnvelope, double& over, double& target) const noexcept;
 
-    /** The gain computer for two envelope values at once, bit for bit gainTarget's results;
-        false (nothing written) for values the lanes leave to gainTarget: zero, subnormal and
-        non-finite envelopes, and powers of ten outside the fast range.
+    /** The gain computer for two envelope values at once, in two halves, bit for bit
+        gainTarget's results. The first gives the overshoots and the gain changes in dB, the
+        second the target gains; each returns false (nothing written) for values the lanes leave
+        to gainTarget: zero, subnormal and non-finite envelopes, and powers of ten outside the
+        fast range.
     */
     template <typename Sample>
-    [[gnu::always_inline]] bool gainTargetPair (const double* levelEnvelopes, double* overs, double* targets) const noexcept;
+    [[gnu::always_inline]] bool gainChangePair (const double* levelEnvelopes, double* overs, double* gainChangesDb) const noexcept;
+
+    template <typename Sample>
+    [[gnu::always_inline]] static bool targetPair (const double* gainChangesDb, double* targets) noexcept;
 
     /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
@@ -168,58 +160,13 @@ private:
     double releaseCoefMs = -1.0;
 };
 
-namespace detail
-{
-    inline double absOf (double x) noexcept { return std::abs (x); }
-#if defined(__GNUC__) || defined(__clang__)
-    inline lanes::Doubles absOf (lanes::Doubles x) noexcept
-    {
-        return lanes::abs (x);
-    }
-#endif
-
-    /** The level in dB from frexp's parts, by the cubic fit of log2 of the mantissa. */
-    template <typename T>
-    T levelDbFromParts (T exponent, T m) noexcept
-    {
-        const T log2m = ((1.23149591368684 * m - 4.11852516267426) * m + 6.02197014179219) * m - 3.13396450166353;
-        return (exponent + log2m) * 0.3010299956639812 * 20.0;
-    }
-} // namespace detail
-
-inline double CompressorChannel::fastLevelDb (double env) noexcept
-{
-    if (env == 0.0)
-        return -std::numeric_limits<double>::infinity();
-
-    int exponent = 0;
-    const auto m = fastmath::frexp (env, exponent);
-    return detail::levelDbFromParts (static_cast<double> (exponent), m);
-}
-
-template <typename T>
-T CompressorChannel::tanhApprox (T z) noexcept
-{
-    const T a = detail::absOf (z);
-    const T z2 = z * z;
-    const T numerator = z * ((0.821226666969744 * a + 0.893229853513558) * z2 + 2.45550750702956 * a + 2.45550750702956);
-    const T denominator = detail::absOf (z + 0.814642734961073 * z * a) * (z2 + 2.44506634652299) + 2.44506634652299;
-    return numerator / denominator;
-}
-
-inline double CompressorChannel::padeExp (double a) noexcept
-{
-    return ((((a + 20.0) * a + 180.0) * a + 840.0) * a + 1680.0)
-           / ((((a - 20.0) * a + 180.0) * a - 840.0) * a + 1680.0);
-}
-
 template <typename T>
 T CompressorChannel::gainChangeDb (T over) const noexcept
 {
     // Normal mode: the effective ratio grows from 1 at the threshold to R at 50 dB over.
     // Negative mode: a negative ratio shaped by tanh pushes loud signals below the threshold.
     const T f = ratio > 0.0 ? T (1.0 + ratioMinusOne * over * 0.02)
-                            : T (ratio / tanhApprox (over * 0.2));
+                            : T (ratio / gainlaw::tanhRational (over * 0.2));
     return (1.0 / f - 1.0) * over;
 }
 template <typename Sample>
@@ -249,16 +196,16 @@ double CompressorChannel::envelopeStep (double s, double& meanSquareState, doubl
 template <typename Sample>
 void CompressorChannel::gainTarget (double levelEnvelope, double& over, double& target) const noexcept
 {
-    const auto levelDb = rounded<Sample> (fastLevelDb (levelEnvelope));
+    const auto levelDb = rounded<Sample> (gainlaw::levelDb (levelEnvelope));
     over = std::max (0.0, levelDb - thresholdDb);
     const auto grDb = levelDb <= thresholdDb ? 0.0 : rounded<Sample> (gainChangeDb (over));
     target = grDb == 0.0 ? 1.0 : rounded<Sample> (fastmath::exp10 (grDb * 0.05));
 }
 
 template <typename Sample>
-inline bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* levelEnvelopes,
+inline bool CompressorChannel::gainChangePair ([[maybe_unused]] const double* levelEnvelopes,
                                                [[maybe_unused]] double* overs,
-                                               [[maybe_unused]] double* targets) const noexcept
+                                               [[maybe_unused]] double* gainChangesDb) const noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
     using namespace lanes;
@@ -274,18 +221,30 @@ inline bool CompressorChannel::gainTargetPair ([[maybe_unused]] const double* le
     constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
     const auto exponent = fromBits (biased | twoTo52Bits) - broadcast (4503599627370496.0 + 1022.0);
     const auto mantissa = fromBits ((bits & ~(std::int64_t (0x7ff) << 52)) | (std::int64_t (1022) << 52));
-    const auto levelDb = lanes::rounded<Sample> (detail::levelDbFromParts (exponent, mantissa));
+    const auto levelDb = lanes::rounded<Sample> (gainlaw::levelDbFromParts (exponent, mantissa));
 
     // std::max (0.0, d) is (0.0 < d ? d : 0.0).
     const auto difference = levelDb - thresholdDb;
     const auto over = select (0.0 < difference, difference, broadcast (0.0));
-    const auto grDb = select (levelDb <= thresholdDb, broadcast (0.0), lanes::rounded<Sample> (gainChangeDb (over)));
+    store (overs, over);
+    store (gainChangesDb, select (levelDb <= thresholdDb, broadcast (0.0), lanes::rounded<Sample> (gainChangeDb (over))));
+    return true;
+#else
+    return false;
+#endif
+}
+
+template <typename Sample>
+inline bool CompressorChannel::targetPair ([[maybe_unused]] const double* gainChangesDb, [[maybe_unused]] double* targets) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    using namespace lanes;
+    const auto grDb = load (gainChangesDb);
 
     Doubles power;
     if (! fastmath::exp10 (grDb * 0.05, power))
         return false;
 
-    store (overs, over);
     store (targets, select (grDb == 0.0, broadcast (1.0), lanes::rounded<Sample> (power)));
     return true;
 #else
@@ -308,7 +267,7 @@ inline double CompressorChannel::smooth (double over, double target, double& hol
     if (releaseMs != releaseCoefMsState)
     {
         releaseCoefMsState = releaseMs;
-        releaseCoefState = padeExp (-1.0 / (releaseMs * samplesPerMs));
+        releaseCoefState = gainlaw::expPade (-1.0 / (releaseMs * samplesPerMs));
     }
 
     const auto coefficient = previous > target ? attackCoef : releaseCoefState;
@@ -331,6 +290,8 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
     double levels[chunk];
     double overs[chunk];
     double targets[chunk];
+    double gainChangesDb[chunk];
+    bool leftToScalar[chunk / 2];
 
     auto ms = meanSquare, env = envelope, hold = overshootHoldDb, g = gain, coef = releaseCoef, coefMs = releaseCoefMs;
     auto lowest = 1.0;
@@ -342,22 +303,38 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
         for (int i = 0; i < length; ++i)
             levels[i] = envelopeStep<Sample> (static_cast<double> (sideChain[start + i]), ms, env);
 
-        // The gain computer two samples at a time; the lanes leave rare values to the scalar code.
-        int pair = 0;
+        // The gain computer two samples at a time, in two passes over the chunk: one pair's
+        // arithmetic is a long chain of dependent steps, and the two short loops let the
+        // processor overlap several pairs where one long loop body would hold it to about one.
+        // Each pass carries half of the chunk's alongside work, in order. The lanes leave rare
+        // values to the scalar code, which then does both halves of that pair.
+        const auto pairs = length / 2;
 
-        for (; pair + 1 < length; pair += 2)
+        for (int p = 0; p < pairs; ++p)
         {
-            alongside (start + pair, 2);
+            alongside (start + p, 1);
+            const auto i = 2 * p;
+            leftToScalar[p] = ! gainChangePair<Sample> (levels + i, overs + i, gainChangesDb + i);
 
-            if (! gainTargetPair<Sample> (levels + pair, overs + pair, targets + pair))
-                for (const auto k : { pair, pair + 1 })
+            if (leftToScalar[p])
+                for (const auto k : { i, i + 1 })
                     gainTarget<Sample> (levels[k], overs[k], targets[k]);
         }
 
-        if (pair < length)
+        for (int p = 0; p < pairs; ++p)
         {
-            alongside (start + pair, 1);
-            gainTarget<Sample> (levels[pair], overs[pair], targets[pair]);
+            alongside (start + pairs + p, 1);
+            const auto i = 2 * p;
+
+            if (! leftToScalar[p] && ! targetPair<Sample> (gainChangesDb + i, targets + i))
+                for (const auto k : { i, i + 1 })
+                    gainTarget<Sample> (levels[k], overs[k], targets[k]);
+        }
+
+        if (2 * pairs < length)
+        {
+            alongside (start + 2 * pairs, 1);
+            gainTarget<Sample> (levels[2 * pairs], overs[2 * pairs], targets[2 * pairs]);
         }
 
         for (int i = 0; i < length; ++i)

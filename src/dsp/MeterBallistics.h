@@ -28,8 +28,6 @@ public:
 
     const Biquad& getFilter() const noexcept { return filter; }
     double getLevel() const noexcept { return level; }
-    double getFallCoef() const noexcept { return fallCoef; }
-    double getRiseCoef() const noexcept { return riseCoef; }
 
 private:
     Biquad filter;

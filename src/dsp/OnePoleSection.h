@@ -70,7 +70,6 @@ public:
     /** For a caller that runs the tick in its own registers and hands the state back. */
     void setState (double newState) noexcept { state = newState; }
 
-    Mode getMode() const noexcept { return mode; }
     double getState() const noexcept { return state; }
     double getCoefficient() const noexcept { return coef; }
     double getGain() const noexcept { return gain; }

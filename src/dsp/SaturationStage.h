@@ -66,10 +66,6 @@ public:
     bool isFinite() const noexcept;
 
     double getFeedback() const noexcept { return feedback; }
-    const OnePoleSection& getPreEmphasis() const noexcept { return preEmphasis; }
-    const OnePoleSection& getFeedbackLowPass() const noexcept { return feedbackLowPass; }
-    const OnePoleSection& getDeEmphasis() const noexcept { return deEmphasis; }
-    const OnePoleSection& getDcBlocker() const noexcept { return dcBlocker; }
 
 private:
     double feedback = 0.0;

@@ -65,8 +65,6 @@ public:
 
     const OnePoleSection& getHighPass() const noexcept { return highPass; }
     const OnePoleSection& getLowPass() const noexcept { return lowPass; }
-    bool isHighPassEnabled() const noexcept { return highPassEnabled; }
-    bool isLowPassEnabled() const noexcept { return lowPassEnabled; }
 
 private:
     OnePoleSection highPass;

@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "dsp/CompressorChannel.h"
+#include "dsp/GainLawApproximations.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -85,23 +86,24 @@ namespace
 
     TEST (CompressorMath, FastLogarithmStaysWithinAHundredthOfADecibel)
     {
-        EXPECT_NEAR (CompressorChannel::fastLevelDb (1.0), 0.008, 0.001);
-        EXPECT_EQ (CompressorChannel::fastLevelDb (0.0), -std::numeric_limits<double>::infinity());
+        EXPECT_NEAR (gainlaw::levelDb (1.0), 0.008, 0.001);
+        EXPECT_EQ (gainlaw::levelDb (0.0), -std::numeric_limits<double>::infinity());
 
-        for (double x = 1.0e-7; x < 100.0; x *= 1.07)
-            ASSERT_NEAR (CompressorChannel::fastLevelDb (x), 20.0 * std::log10 (x), 0.011) << x;
+        // The fit depends on the mantissa alone, so it holds over the whole normal range.
+        for (double x = 1.0e-300; x < 1.0e300; x *= 1.07)
+            ASSERT_NEAR (gainlaw::levelDb (x), 20.0 * std::log10 (x), 0.011) << x;
     }
 
     TEST (CompressorMath, TanhApproximationIsOddCloseAndSlightlyAboveOneFarOut)
     {
-        EXPECT_EQ (CompressorChannel::tanhApprox (0.0), 0.0);
-        EXPECT_NEAR (CompressorChannel::tanhApprox (10.0), 1.00033, 1.0e-5);
+        EXPECT_EQ (gainlaw::tanhRational (0.0), 0.0);
+        EXPECT_NEAR (gainlaw::tanhRational (10.0), 1.00033, 1.0e-5);
 
         for (double z = 0.01; z < 12.0; z += 0.01)
         {
-            ASSERT_DOUBLE_EQ (CompressorChannel::tanhApprox (-z), -CompressorChannel::tanhApprox (z));
-            ASSERT_NEAR (CompressorChannel::tanhApprox (z), std::tanh (z), 2.0e-3) << z;
-            ASSERT_GT (CompressorChannel::tanhApprox (z), 0.0);
+            ASSERT_DOUBLE_EQ (gainlaw::tanhRational (-z), -gainlaw::tanhRational (z));
+            ASSERT_NEAR (gainlaw::tanhRational (z), std::tanh (z), 2.0e-3) << z;
+            ASSERT_GT (gainlaw::tanhRational (z), 0.0);
         }
     }
 
@@ -109,7 +111,7 @@ namespace
     {
         // The release argument is -1 / (w * samples per ms) with w at least 1 ms: small at any rate.
         for (double a = -0.2; a <= 0.0; a += 1.0e-4)
-            ASSERT_NEAR (CompressorChannel::padeExp (a), std::exp (a), 1.0e-12) << a;
+            ASSERT_NEAR (gainlaw::expPade (a), std::exp (a), 1.0e-12) << a;
     }
 
     /** A channel fed a constant side-chain level in single precision. */
