@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "LilvHost.h"
 
+#include <filesystem>
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/state/state.h>
@@ -80,6 +82,22 @@ std::vector<const LV2_Feature*> LilvHost::features (const Features& which, int m
 }
 
 //==============================================================================
+LilvHost& bundleHost()
+{
+    static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
+    return instance;
+}
+
+std::string attribute (const std::vector<char>& block, const std::string& name)
+{
+    const std::string text (block.begin(), block.end());
+    const auto at = text.find (" " + name + "=\"");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + name.size() + 3;
+    return text.substr (start, text.find ('"', start) - start);
+}
+
 HostedInstance::HostedInstance (LilvHost& hostToUse, const std::string& uri, double sampleRate, int maxBlockLength)
     : host (hostToUse), maxBlock (maxBlockLength)
 {

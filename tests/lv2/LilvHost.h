@@ -53,6 +53,14 @@ private:
     int32_t optionBlockLength = 0;
 };
 
+/** The host the tests of one program share, seeing the bundle under test: loading its world
+    reads every bundle on the path, so it is made once per process.
+*/
+LilvHost& bundleHost();
+
+/** A parameter's value as a state block stores it (normalised text), or empty. */
+std::string attribute (const std::vector<char>& block, const std::string& name);
+
 /** One running instance with its port buffers: control values by symbol, audio in blocks. */
 class HostedInstance
 {

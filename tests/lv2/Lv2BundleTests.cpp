@@ -26,22 +26,8 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int maxBlock = 512;
 
-    LilvHost& host()
-    {
-        // Loading the world reads every bundle on the path: once per process.
-        static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
-        return instance;
-    }
-
-    std::string attribute (const std::vector<char>& block, const std::string& name)
-    {
-        const std::string text (block.begin(), block.end());
-        const auto at = text.find (" " + name + "=\"");
-        if (at == std::string::npos)
-            return {};
-        const auto start = at + name.size() + 3;
-        return text.substr (start, text.find ('"', start) - start);
-    }
+    LilvHost& host() { return qb4t7::lv2test::bundleHost(); }
+    using qb4t7::lv2test::attribute;
 
     /** The state block the command-line tool prints for the same settings. */
     std::vector<char> cliStateBlock (const std::string& arguments)

@@ -48,23 +48,15 @@ const auto* const keeperEnvironment = ::testing::AddGlobalTestEnvironment (new K
 
 LilvHost& host()
 {
-    static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
+    auto& shared = qb4t7::lv2test::bundleHost();
 
     if (keeper() == nullptr)
-        keeper() = std::make_unique<HostedInstance> (instance, stereoUri, rate, maxBlock);
+        keeper() = std::make_unique<HostedInstance> (shared, stereoUri, rate, maxBlock);
 
-    return instance;
+    return shared;
 }
 
-std::string attribute (const std::vector<char>& block, const std::string& name)
-{
-    const std::string text (block.begin(), block.end());
-    const auto at = text.find (" " + name + "=\"");
-    if (at == std::string::npos)
-        return {};
-    const auto start = at + name.size() + 3;
-    return text.substr (start, text.find ('"', start) - start);
-}
+using qb4t7::lv2test::attribute;
 
 /** Runs one silent block, as a host does between the UI's writes and a save. */
 void runBlock (HostedInstance& plugin)
