@@ -10,6 +10,22 @@ void SaturationStage::configure (double sampleRate) noexcept
     feedbackLowPass.setup (Mode::LowPass, feedbackLowPassHz, 0.0, sampleRate);
     deEmphasis.setup (Mode::HighShelf, deEmphasisHz, deEmphasisGain, sampleRate);
     dcBlocker.setup (Mode::HighPass, dcBlockerHz, 0.0, sampleRate);
+    modes = SectionModes::of (feedbackLowPass.getCoefficient(), deEmphasis.getCoefficient(), deEmphasis.getGain(), dcBlocker.getCoefficient());
+}
+
+SectionModes::Vector SaturationStage::modeStates() const noexcept
+{
+    return SectionModes::apply (modes.toModes, { feedbackLowPass.getState(), deEmphasis.getState(), dcBlocker.getState() });
+}
+
+void SaturationStage::store (double newFeedback, double preState, const SectionModes::Vector& modeValues) noexcept
+{
+    const auto states = SectionModes::apply (modes.toStates, modeValues);
+    feedback = newFeedback;
+    preEmphasis.setState (preState);
+    feedbackLowPass.setState (states[0]);
+    deEmphasis.setState (states[1]);
+    dcBlocker.setState (states[2]);
 }
 
 void SaturationStage::reset() noexcept

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "OnePoleSection.h"
+#include "SectionModes.h"
 #include "StereoLanes.h"
 
 #include <cmath>
@@ -68,7 +69,14 @@ public:
     double getFeedback() const noexcept { return feedback; }
 
 private:
+    /** The three sections' states as their modes, and back (with the feedback and the
+        pre-emphasis state, which the lanes keep as they are).
+    */
+    SectionModes::Vector modeStates() const noexcept;
+    void store (double newFeedback, double preState, const SectionModes::Vector& modeValues) noexcept;
+
     double feedback = 0.0;
+    SectionModes modes;
     OnePoleSection preEmphasis;
     OnePoleSection feedbackLowPass;
     OnePoleSection deEmphasis;
@@ -82,22 +90,23 @@ private:
 
     Literally, each sample's feedback product waits for the previous output, which is the end
     of one long chain: product, clipper, 500 Hz low-pass, subtraction, de-emphasis shelf, DC
-    blocker. The three linear sections after the clipper fold into w = kP * p + M, with p the
-    clipped product scaled by 0.2 and M made of the clipped main signal and the section states
-    before the sample, neither of which waits on p. The loop's chain is then product, clipper,
-    one multiply-add: the folded w feeds the next sample's product, and the sections' states
-    and the output follow the literal ticks beside it. The clipper's arithmetic is the literal
-    one (exact square root and division, rounded where the path rounds), so only the fed-back
-    value differs from the literal one, by the rounding of the folded sum.
+    blocker. Here the three linear sections run as their three decoupled modes (SectionModes):
+    the fed-back value is w = directP * p + M, with p the clipped product scaled by 0.2 and M
+    the modes and the clipped main signal, none of which waits on p. The loop's chain is then
+    the product, the clipper and one multiply-add, and after it only two steps per mode wait on
+    p: the processor has room to run other work beside the chain. The clipper's arithmetic is
+    the literal one (exact square root and division, rounded where the path rounds); the
+    fed-back value and the states differ from the cascade's by the rounding of sums taken in
+    another order, and the output is the rounded fed-back value, as literally.
 */
 template <typename Sample>
 class SaturationStage::Lanes
 {
 public:
-    Lanes (SaturationStage& leftStage, SaturationStage* rightStage) noexcept
+    [[gnu::always_inline]] Lanes (SaturationStage& leftStage, SaturationStage* rightStage) noexcept
         : left (leftStage), right (rightStage)
     {
-        auto& r = right != nullptr ? *right : left;
+        const auto& r = right != nullptr ? *right : left;
         const auto both = [&r, this] (auto member)
         { return D::of (member (left), member (r)); };
 
@@ -105,96 +114,81 @@ public:
                      { return s.preEmphasis.getCoefficient(); });
         gPre = both ([] (const SaturationStage& s)
                      { return s.preEmphasis.getGain(); });
-        cLow = both ([] (const SaturationStage& s)
-                     { return s.feedbackLowPass.getCoefficient(); });
-        cDe = both ([] (const SaturationStage& s)
-                    { return s.deEmphasis.getCoefficient(); });
-        gDe = both ([] (const SaturationStage& s)
-                    { return s.deEmphasis.getGain(); });
-        cDc = both ([] (const SaturationStage& s)
-                    { return s.dcBlocker.getCoefficient(); });
+        directP = both ([] (const SaturationStage& s)
+                        { return s.modes.directP; });
+        directCy = both ([] (const SaturationStage& s)
+                         { return s.modes.directCy; });
 
-        // w = (1 - cDc) * (A * (cy - lowPass') - gDe * (1 - cDe) * de - dc) with
-        // lowPass' = (1 - cLow) * lowPass + cLow * p and A = 1 + gDe * (1 - cDe).
-        const auto one = D::both (1.0);
-        const auto zero = D::both (0.0);
-        const auto a = one + gDe * (one - cDe);
-        kP = zero - (one - cDc) * a * cLow;
-        mCy = (one - cDc) * a;
-        mLow = zero - (one - cDc) * a * (one - cLow);
-        mDe = zero - (one - cDc) * gDe * (one - cDe);
-        mDc = zero - (one - cDc);
+        const auto leftModes = left.modeStates();
+        const auto rightModes = right != nullptr ? right->modeStates() : SectionModes::Vector {};
 
-        const auto state = [&r, this] (auto member)
-        { return D::of (member (left), right != nullptr ? member (r) : 0.0); };
-        pre = state ([] (const SaturationStage& s)
-                     { return s.preEmphasis.getState(); });
-        low = state ([] (const SaturationStage& s)
-                     { return s.feedbackLowPass.getState(); });
-        de = state ([] (const SaturationStage& s)
-                    { return s.deEmphasis.getState(); });
-        dc = state ([] (const SaturationStage& s)
-                    { return s.dcBlocker.getState(); });
-        feedback = state ([] (const SaturationStage& s)
-                          { return s.feedback; });
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            pole[k] = both ([k] (const SaturationStage& s)
+                            { return s.modes.pole[k]; });
+            fromP[k] = both ([k] (const SaturationStage& s)
+                             { return s.modes.fromP[k]; });
+            fromCy[k] = both ([k] (const SaturationStage& s)
+                              { return s.modes.fromCy[k]; });
+            mode[k] = D::of (leftModes[k], rightModes[k]);
+        }
+
+        pre = D::of (left.preEmphasis.getState(), right != nullptr ? right->preEmphasis.getState() : 0.0);
+        feedback = D::of (left.feedback, right != nullptr ? right->feedback : 0.0);
+        narrowFeedback = stereo::narrow<Sample> (feedback);
     }
 
     /** Sample i of x (and y, in stereo), in place. */
-    void step (Sample* x, Sample* y, int i) noexcept
+    [[gnu::always_inline]] void step (Sample* x, Sample* y, int i) noexcept
     {
         const auto sampleOne = S::both (Sample (1));
 
-        // Off the loop's chain: the pre-emphasis, the main clipper and the folded sum's M.
+        // Off the loop's chain: the pre-emphasis, the main clipper, and each mode's decay and
+        // share of the main signal.
         const auto in = D::both (0.2) * stereo::widen (S::of (x[i], right != nullptr ? y[i] : Sample (0)));
         pre = pre + cPre * (in - pre);
         const auto emphasised = stereo::narrow<Sample> (in + gPre * (in - pre));
         const auto cy = stereo::widen (emphasised / sqrt (emphasised * emphasised + sampleOne));
-        const auto m = mCy * cy + (mLow * low + (mDe * de + mDc * dc));
+        const auto m = (mode[0] + mode[1]) + (mode[2] + directCy * cy);
+        D decayed[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            decayed[k] = pole[k] * mode[k] + fromCy[k] * cy;
 
-        // The chain: the feedback product, its clipper and the folded sections.
-        const auto t = stereo::narrow<Sample> (feedback) * emphasised;
+        // The chain: the feedback product, its clipper and the fed-back value.
+        const auto t = narrowFeedback * emphasised;
         const auto p = stereo::widen (S::both (Sample (0.2)) * (t / sqrt (t * t + sampleOne)));
-        feedback = kP * p + m;
+        feedback = directP * p + m;
+        narrowFeedback = stereo::narrow<Sample> (feedback);
 
-        // The literal ticks of the three sections, for their states and the output.
-        low = low + cLow * (p - low);
-        const auto u = cy - low;
-        de = de + cDe * (u - de);
-        const auto v = u + gDe * (u - de);
-        dc = dc + cDc * (v - dc);
-        const auto out = S::both (Sample (5)) * stereo::narrow<Sample> (v - dc);
+        for (std::size_t k = 0; k < 3; ++k)
+            mode[k] = decayed[k] + fromP[k] * p;
 
+        const auto out = S::both (Sample (5)) * narrowFeedback;
         x[i] = out.left();
         if (right != nullptr)
             y[i] = out.right();
     }
 
     /** Hands the states back to the stages. */
-    void finish() noexcept
+    [[gnu::always_inline]] void finish() noexcept
     {
-        store (left, feedback.left(), pre.left(), low.left(), de.left(), dc.left());
+        left.store (feedback.left(), pre.left(), { mode[0].left(), mode[1].left(), mode[2].left() });
 
         if (right != nullptr)
-            store (*right, feedback.right(), pre.right(), low.right(), de.right(), dc.right());
+            right->store (feedback.right(), pre.right(), { mode[0].right(), mode[1].right(), mode[2].right() });
     }
 
 private:
     using D = stereo::Lanes<double>;
     using S = stereo::Lanes<Sample>;
 
-    static void store (SaturationStage& stage, double fb, double preState, double lowState, double deState, double dcState) noexcept
-    {
-        stage.feedback = fb;
-        stage.preEmphasis.setState (preState);
-        stage.feedbackLowPass.setState (lowState);
-        stage.deEmphasis.setState (deState);
-        stage.dcBlocker.setState (dcState);
-    }
-
     SaturationStage& left;
     SaturationStage* right;
-    D cPre, gPre, cLow, cDe, gDe, cDc, kP, mCy, mLow, mDe, mDc;
-    D pre, low, de, dc, feedback;
+    D cPre, gPre, directP, directCy;
+    D pole[3], fromP[3], fromCy[3];
+    D pre, feedback;
+    D mode[3];
+    S narrowFeedback;
 };
 
 template <typename Sample>

@@ -1,6 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "EngineHarness.h"
 #include "dsp/SaturationStage.h"
+#include "dsp/SectionModes.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,55 @@ namespace
                 EXPECT_EQ (right.getFeedback(), 0.0);
                 EXPECT_EQ (lanes.getSample (1, 0), loud.getSample (1, 0));
             }
+        }
+    }
+
+    /** The three sections as modes against their literal cascade, at every sample rate a host
+        may run: the fed-back value and the states handed back agree to within 1e-13 of the
+        signal over a second of full-scale input (each mode reaches the fed-back value with
+        weight one, so an unobservable mode would show here as a huge or infinite state).
+    */
+    TEST (SectionModes, FollowTheLiteralCascadeAtEverySampleRate)
+    {
+        for (const auto sampleRate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+        {
+            SCOPED_TRACE (sampleRate);
+            const auto cLow = OnePoleSection::coefficientFor (SaturationStage::feedbackLowPassHz, sampleRate);
+            const auto cDe = OnePoleSection::coefficientFor (SaturationStage::deEmphasisHz, sampleRate);
+            const auto gDe = SaturationStage::deEmphasisGain;
+            const auto cDc = OnePoleSection::coefficientFor (SaturationStage::dcBlockerHz, sampleRate);
+            const auto modes = SectionModes::of (cLow, cDe, gDe, cDc);
+
+            SectionModes::Vector literal { 0.3, -0.2, 0.1 };
+            auto z = SectionModes::apply (modes.toModes, literal);
+            std::mt19937 random (5);
+            std::uniform_real_distribution<double> fullScale (-1.0, 1.0);
+            auto largestDifference = 0.0;
+
+            for (int i = 0; i < static_cast<int> (sampleRate); ++i)
+            {
+                const auto p = 0.2 * fullScale (random);
+                const auto cy = fullScale (random);
+
+                const auto low = literal[0] + cLow * (p - literal[0]);
+                const auto u = cy - low;
+                const auto de = literal[1] + cDe * (u - literal[1]);
+                const auto v = u + gDe * (u - de);
+                const auto dc = literal[2] + cDc * (v - literal[2]);
+                const auto w = v - dc;
+                literal = { low, de, dc };
+
+                const auto modalW = (z[0] + z[1]) + (z[2] + modes.directCy * cy) + modes.directP * p;
+                for (size_t k = 0; k < 3; ++k)
+                    z[k] = modes.pole[k] * z[k] + modes.fromCy[k] * cy + modes.fromP[k] * p;
+
+                largestDifference = std::max (largestDifference, std::abs (modalW - w));
+            }
+
+            EXPECT_LT (largestDifference, 1.0e-13);
+            const auto states = SectionModes::apply (modes.toStates, z);
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR (states[k], literal[k], 1.0e-13) << "state " << k;
         }
     }
 
