@@ -52,7 +52,7 @@ public:
         with the gain computer, whose long computations leave the processor room for it.
     */
     template <typename Sample, typename Alongside = decltype (nothingAlongside)>
-    void applyToBlock (const Sample* sideChain, Sample* audio, int numSamples, const Alongside& alongside = nothingAlongside) noexcept
+    [[gnu::always_inline]] void applyToBlock (const Sample* sideChain, Sample* audio, int numSamples, const Alongside& alongside = nothingAlongside) noexcept
     {
         runBlock (
             sideChain, numSamples, [audio] (int i, double g)
@@ -62,7 +62,7 @@ public:
 
     /** Writes each sample's gain; alongside as for applyToBlock. */
     template <typename Sample, typename Alongside = decltype (nothingAlongside)>
-    void computeGains (const Sample* sideChain, Sample* gainsOut, int numSamples, const Alongside& alongside = nothingAlongside) noexcept
+    [[gnu::always_inline]] void computeGains (const Sample* sideChain, Sample* gainsOut, int numSamples, const Alongside& alongside = nothingAlongside) noexcept
     {
         runBlock (
             sideChain, numSamples, [gainsOut] (int i, double g)
@@ -71,6 +71,11 @@ public:
     }
 
     double getMinGain() const noexcept { return minGain; }
+
+    /** How far the delivered gains run ahead of the work alongside: when the work for sample i
+        runs, every sample before i - gainLead has had its gain delivered.
+    */
+    static constexpr int gainLead = 64;
 
     /** The gain change in dB for an overshoot above the threshold (0 at or below it).
         T is double or lanes::Doubles (two overshoots at once, bit for bit the same).
@@ -116,15 +121,15 @@ private:
 
     /** The gain computer for two envelope values at once, in two halves, bit for bit
         gainTarget's results. The first gives the overshoots and the gain changes in dB, the
-        second the target gains; each returns false (nothing written) for values the lanes leave
-        to gainTarget: zero, subnormal and non-finite envelopes, and powers of ten outside the
-        fast range.
+        second the target gains. Each clears in accepted the lanes it leaves to gainTarget (zero,
+        subnormal and non-finite envelopes, powers of ten outside the fast range), whose
+        results are then meaningless: the caller checks once per chunk, not per pair.
     */
     template <typename Sample>
-    [[gnu::always_inline]] bool gainChangePair (const double* levelEnvelopes, double* overs, double* gainChangesDb) const noexcept;
+    [[gnu::always_inline]] void gainChangePair (const double* levelEnvelopes, double* overs, double* gainChangesDb, lanes::Bits& accepted) const noexcept;
 
     template <typename Sample>
-    [[gnu::always_inline]] static bool targetPair (const double* gainChangesDb, double* targets) noexcept;
+    [[gnu::always_inline]] static void targetPair (const double* gainChangesDb, double* targets, lanes::Bits& accepted) noexcept;
 
     /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
@@ -203,20 +208,16 @@ void CompressorChannel::gainTarget (double levelEnvelope, double& over, double& 
 }
 
 template <typename Sample>
-inline bool CompressorChannel::gainChangePair ([[maybe_unused]] const double* levelEnvelopes,
-                                               [[maybe_unused]] double* overs,
-                                               [[maybe_unused]] double* gainChangesDb) const noexcept
+inline void CompressorChannel::gainChangePair (const double* levelEnvelopes, double* overs, double* gainChangesDb, lanes::Bits& accepted) const noexcept
 {
-#if defined(__GNUC__) || defined(__clang__)
     using namespace lanes;
     const auto env = load (levelEnvelopes);
 
     // frexp by its bits, for normal numbers only: the exponent field of 2^52 + e is e.
+    const auto magnitude = lanes::abs (env);
+    accepted &= (magnitude >= std::numeric_limits<double>::min()) & (magnitude <= std::numeric_limits<double>::max());
     const auto bits = bitsOf (env);
     const auto biased = lanes::bitCast<Bits> ((lanes::bitCast<UnsignedBits> (bits) >> 52) & 0x7ff);
-
-    if (any ((biased == 0) | (biased == 0x7ff)))
-        return false;
 
     constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
     const auto exponent = fromBits (biased | twoTo52Bits) - broadcast (4503599627370496.0 + 1022.0);
@@ -228,28 +229,15 @@ inline bool CompressorChannel::gainChangePair ([[maybe_unused]] const double* le
     const auto over = select (0.0 < difference, difference, broadcast (0.0));
     store (overs, over);
     store (gainChangesDb, select (levelDb <= thresholdDb, broadcast (0.0), lanes::rounded<Sample> (gainChangeDb (over))));
-    return true;
-#else
-    return false;
-#endif
 }
 
 template <typename Sample>
-inline bool CompressorChannel::targetPair ([[maybe_unused]] const double* gainChangesDb, [[maybe_unused]] double* targets) noexcept
+inline void CompressorChannel::targetPair (const double* gainChangesDb, double* targets, lanes::Bits& accepted) noexcept
 {
-#if defined(__GNUC__) || defined(__clang__)
     using namespace lanes;
     const auto grDb = load (gainChangesDb);
-
-    Doubles power;
-    if (! fastmath::exp10 (grDb * 0.05, power))
-        return false;
-
+    const auto power = fastmath::exp10 (grDb * 0.05, accepted);
     store (targets, select (grDb == 0.0, broadcast (1.0), lanes::rounded<Sample> (power)));
-    return true;
-#else
-    return false;
-#endif
 }
 
 inline double CompressorChannel::smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept
@@ -286,15 +274,25 @@ double CompressorChannel::processSample (double s) noexcept
 template <typename Sample, typename Sink, typename Alongside>
 inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept
 {
-    constexpr int chunk = 64;
+    constexpr int chunk = gainLead;
     double levels[chunk];
     double overs[chunk];
     double targets[chunk];
     double gainChangesDb[chunk];
-    bool leftToScalar[chunk / 2];
 
     auto ms = meanSquare, env = envelope, hold = overshootHoldDb, g = gain, coef = releaseCoef, coefMs = releaseCoefMs;
     auto lowest = 1.0;
+
+    // The work alongside, one sample at a time and in order: three quarters of each chunk's
+    // in the two gain computer passes, the last quarter in the smoothing loop, where it runs
+    // ahead of the gains delivered (sample start + 4k at iteration k at the latest).
+    constexpr int smoothingStride = 4;
+    int cursor = 0;
+    const auto along = [&]() noexcept
+    {
+        alongside (cursor, 1);
+        ++cursor;
+    };
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -306,39 +304,40 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
         // The gain computer two samples at a time, in two passes over the chunk: one pair's
         // arithmetic is a long chain of dependent steps, and the two short loops let the
         // processor overlap several pairs where one long loop body would hold it to about one.
-        // Each pass carries half of the chunk's alongside work, in order. The lanes leave rare
-        // values to the scalar code, which then does both halves of that pair.
+        // The rare values the lanes cannot take (silence, a non-finite or extreme envelope)
+        // send the whole chunk to the scalar code.
         const auto pairs = length / 2;
+        const auto smoothingSteps = (length + smoothingStride - 1) / smoothingStride;
+        const auto passSteps = length - smoothingSteps;
+        const auto firstPassSteps = std::min (pairs, passSteps / 2);
+        const auto secondPassSteps = std::min (pairs, passSteps - firstPassSteps);
+        auto accepted = ~lanes::Bits {};
 
         for (int p = 0; p < pairs; ++p)
         {
-            alongside (start + p, 1);
-            const auto i = 2 * p;
-            leftToScalar[p] = ! gainChangePair<Sample> (levels + i, overs + i, gainChangesDb + i);
-
-            if (leftToScalar[p])
-                for (const auto k : { i, i + 1 })
-                    gainTarget<Sample> (levels[k], overs[k], targets[k]);
+            if (p < firstPassSteps)
+                along();
+            gainChangePair<Sample> (levels + 2 * p, overs + 2 * p, gainChangesDb + 2 * p, accepted);
         }
 
         for (int p = 0; p < pairs; ++p)
         {
-            alongside (start + pairs + p, 1);
-            const auto i = 2 * p;
-
-            if (! leftToScalar[p] && ! targetPair<Sample> (gainChangesDb + i, targets + i))
-                for (const auto k : { i, i + 1 })
-                    gainTarget<Sample> (levels[k], overs[k], targets[k]);
+            if (p < secondPassSteps)
+                along();
+            targetPair<Sample> (gainChangesDb + 2 * p, targets + 2 * p, accepted);
         }
+
+        if (! lanes::all (accepted))
+            for (int i = 0; i < 2 * pairs; ++i)
+                gainTarget<Sample> (levels[i], overs[i], targets[i]);
 
         if (2 * pairs < length)
-        {
-            alongside (start + 2 * pairs, 1);
             gainTarget<Sample> (levels[2 * pairs], overs[2 * pairs], targets[2 * pairs]);
-        }
 
         for (int i = 0; i < length; ++i)
         {
+            if (i % smoothingStride == 0)
+                along();
             const auto value = smooth (overs[i], targets[i], hold, g, coef, coefMs);
             lowest = std::min (lowest, value);
             sink (start + i, value);

@@ -69,19 +69,17 @@ inline double exp10 (double x) noexcept
 }
 
 #if defined(__GNUC__) || defined(__clang__)
-/** exp10 on two lanes, bit for bit the scalar result; false (and nothing written) when a lane
-    lies outside |x| < 300, which the caller then hands to the scalar version.
+/** exp10 on two lanes, bit for bit the scalar result for every lane within |x| < 300; the
+    lanes outside that range (NaN included) are cleared in inRange, for the caller to hand to
+    the scalar version, and hold no meaningful value.
 */
-inline bool exp10 (lanes::Doubles x, lanes::Doubles& result) noexcept
+[[gnu::always_inline]] inline lanes::Doubles exp10 (lanes::Doubles x, lanes::Bits& inRange) noexcept
 {
-    if (! lanes::all ((x > -300.0) & (x < 300.0)))
-        return false;
-
+    inRange &= lanes::abs (x) < 300.0;
     lanes::Doubles shiftedN;
     const auto e = exp10Series (x, shiftedN);
     const auto biased = (lanes::bitCast<lanes::UnsignedBits> (shiftedN) + 1023) << 52;
-    result = e * lanes::bitCast<lanes::Doubles> (biased);
-    return true;
+    return e * lanes::bitCast<lanes::Doubles> (biased);
 }
 #endif
 
