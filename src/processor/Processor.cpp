@@ -33,6 +33,32 @@ namespace
         return juce::jlimit (0.0f, 1.0f, value);
     }
 
+    /** The largest of the samples and zero, a NaN passed over, as juce::jmax with the running
+        peak first finds it; kept as eight running peaks, so the comparisons do not wait on
+        one another. The samples' order does not change a maximum, and a sample's conversion
+        to double keeps its order.
+    */
+    template <typename Sample>
+    double peakOf (const Sample* samples, int numSamples) noexcept
+    {
+        constexpr int runs = 8;
+        Sample peaks[runs] {};
+        int i = 0;
+
+        for (; i + runs <= numSamples; i += runs)
+            for (int k = 0; k < runs; ++k)
+                peaks[k] = juce::jmax (peaks[k], samples[i + k]);
+
+        for (; i < numSamples; ++i)
+            peaks[0] = juce::jmax (peaks[0], samples[i]);
+
+        auto peak = Sample (0);
+        for (const auto p : peaks)
+            peak = juce::jmax (peak, p);
+
+        return static_cast<double> (peak);
+    }
+
     /** The output needle's input: the left channel's magnitude plus half the right's. */
     template <typename Sample>
     double outputMeterInput (const Sample* const* channels, int numChannels, int i) noexcept
@@ -363,10 +389,7 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
 
     // A block that is one slice knows its gain-reduction meter's input now: the needle's
     // ticks then run in the finishing pass, beside the jitter, instead of after it.
-    const auto* sideChain = scratch.sideChain.getReadPointer (0);
-    auto slicePeak = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-        slicePeak = juce::jmax (slicePeak, static_cast<double> (sideChain[i]));
+    const auto slicePeak = peakOf (scratch.sideChain.getReadPointer (0), numSamples);
 
     sideChainPeak = juce::jmax (sideChainPeak, slicePeak);
 
