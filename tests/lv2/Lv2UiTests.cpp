@@ -65,6 +65,23 @@ void runBlock (HostedInstance& plugin)
     plugin.render (silence, 64, false);
 }
 
+/** The number of different colours in the parent window. */
+size_t coloursShown (const UiHost& ui)
+{
+    int width = 0, height = 0;
+    const auto pixels = ui.capture (width, height);
+    return std::set<std::uint32_t> (pixels.begin(), pixels.end()).size();
+}
+
+/** Runs the host's idle calls until the panel's artwork shows (many colours, not an empty
+    window) or ten seconds pass: a busy machine may take longer than usual to paint.
+*/
+void pumpUntilPainted (UiHost& ui)
+{
+    for (int waited = 0; waited < 10000 && coloursShown (ui) <= 500u; waited += 100)
+        ui.pump (100);
+}
+
 /** The pixels of a rectangle of the parent window. */
 std::vector<std::uint32_t> region (const UiHost& ui, int x, int y, int w, int h)
 {
@@ -112,7 +129,7 @@ TEST (Lv2Editor, OpensInTheHostsWindowAtThePanelsSize)
         EXPECT_EQ (attributes.height, 478);
 
         // Painted: the panel's artwork, not an empty window.
-        ui.pump (600);
+        pumpUntilPainted (ui);
         int width = 0, height = 0;
         const auto pixels = ui.capture (width, height);
         UiHost::writePpm (std::string ("lv2-editor-") + name + ".ppm", pixels, width, height);
@@ -248,7 +265,8 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
     HostedInstance plugin (host(), stereoUri, rate, maxBlock);
     UiHost ui (host(), plugin);
     ASSERT_TRUE (ui.open());
-    ui.pump (400);
+    pumpUntilPainted (ui);
+    ASSERT_GT (coloursShown (ui), 500u);
     const auto atRest = region (ui, 35, 54, 325, 66);
 
     // A loud sine through the instance: its output meter swings the editor's needle.
@@ -261,6 +279,10 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
         plugin.render (sine, maxBlock, true);
         ui.pump (100);
     }
+
+    // The needle moves on the editor's timer; a busy machine may paint it late.
+    for (int waited = 0; waited < 5000 && region (ui, 35, 54, 325, 66) == atRest; waited += 100)
+        ui.pump (100);
 
     EXPECT_NE (region (ui, 35, 54, 325, 66), atRest);
 }

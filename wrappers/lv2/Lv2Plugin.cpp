@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Lv2Plugin.h"
 
+#include "FeatureLookup.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/log/logger.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace qb4t7::lv2
 {
@@ -41,16 +42,6 @@ namespace
             return { LV2_STATE_ERR_UNKNOWN };
 
         return { LV2_STATE_SUCCESS, static_cast<const char*> (data), size };
-    }
-
-    template <typename Data>
-    const Data* findFeature (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return static_cast<const Data*> ((*f)->data);
-
-        return nullptr;
     }
 
     /** The host's maximum block length from its options, or 0 when it gives none. */

@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Lv2Ui.h"
 
+#include "FeatureLookup.h"
 #include "Lv2Plugin.h"
 
 #include <lv2/instance-access/instance-access.h>
@@ -18,15 +19,6 @@ namespace qb4t7::lv2
 {
 namespace
 {
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-
-        return nullptr;
-    }
-
     /** The host's thread that calls the UI is the framework's message thread while it does. */
     void takeMessageThread()
     {
@@ -36,8 +28,8 @@ namespace
 
 std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    const auto* parent = featureData (features, LV2_UI__parent);
-    auto* instance = static_cast<Lv2Plugin*> (const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)));
+    const auto* parent = findFeature (features, LV2_UI__parent);
+    auto* instance = const_cast<Lv2Plugin*> (findFeature<Lv2Plugin> (features, LV2_INSTANCE_ACCESS_URI));
 
     if (parent == nullptr || instance == nullptr || write == nullptr || widget == nullptr)
         return {};
@@ -50,7 +42,7 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controll
     if (instance->getProcessor().getActiveEditor() != nullptr)
         return {};
 
-    std::unique_ptr<Lv2Ui> ui (new Lv2Ui (*instance, write, controller, static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch))));
+    std::unique_ptr<Lv2Ui> ui (new Lv2Ui (*instance, write, controller, findFeature<LV2UI_Touch> (features, LV2_UI__touch)));
 
     if (ui->editor == nullptr)
         return {};
@@ -60,7 +52,7 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controll
     editor.addToDesktop (0, const_cast<void*> (parent));
     *widget = editor.getWindowHandle();
 
-    if (const auto* resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)))
+    if (const auto* resize = findFeature<LV2UI_Resize> (features, LV2_UI__resize))
         resize->ui_resize (resize->handle, editor.getWidth(), editor.getHeight());
 
     return ui;
