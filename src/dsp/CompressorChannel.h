@@ -134,9 +134,10 @@ private:
     /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
 
-    /** A block in chunks: first the detector over the chunk, whose long computations do not
-        wait on each other, then the short recurrence of the gain. The arithmetic per sample is
-        exactly processSample's; the sink receives each sample's gain.
+    /** A block in chunks: the gain computer over the chunk, whose long computations do not
+        wait on each other, then the short recurrence of the gain, beside which the next
+        chunk's detector (another short recurrence) runs. The arithmetic per sample is exactly
+        processSample's; the sink receives each sample's gain.
     */
     template <typename Sample, typename Sink, typename Alongside>
     [[gnu::always_inline]] void runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept;
@@ -294,12 +295,16 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
         ++cursor;
     };
 
+    // The first chunk's detector; every later chunk's runs inside the smoothing loop of the
+    // chunk before it, the two short recurrences side by side.
+    for (int i = 0; i < std::min (chunk, numSamples); ++i)
+        levels[i] = envelopeStep<Sample> (static_cast<double> (sideChain[i]), ms, env);
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const auto length = std::min (chunk, numSamples - start);
-
-        for (int i = 0; i < length; ++i)
-            levels[i] = envelopeStep<Sample> (static_cast<double> (sideChain[start + i]), ms, env);
+        const auto next = start + chunk;
+        const auto nextLength = std::max (0, std::min (chunk, numSamples - next));
 
         // The gain computer two samples at a time, in two passes over the chunk: one pair's
         // arithmetic is a long chain of dependent steps, and the two short loops let the
@@ -338,6 +343,8 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
         {
             if (i % smoothingStride == 0)
                 along();
+            if (i < nextLength)
+                levels[i] = envelopeStep<Sample> (static_cast<double> (sideChain[next + i]), ms, env);
             const auto value = smooth (overs[i], targets[i], hold, g, coef, coefMs);
             lowest = std::min (lowest, value);
             sink (start + i, value);
