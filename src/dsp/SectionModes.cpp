@@ -21,6 +21,28 @@ namespace
         const auto dc = s[2] + cDc * (v - s[2]);
         return { { low, de, dc }, v - dc };
     }
+
+    /** The unit lower-triangular X with X[j][k] = scale (j, k) * (the sum of m[j][i] X[i][k]
+        over k <= i < j), column by column: with scale 1 / (m[k][k] - m[j][j]) the eigenvectors
+        of a lower-triangular m, with scale -1 the inverse of a unit lower-triangular m.
+    */
+    template <typename Scale>
+    SectionModes::Matrix unitLowerRecurrence (const SectionModes::Matrix& m, Scale&& scale) noexcept
+    {
+        SectionModes::Matrix x {};
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            x[k][k] = 1.0;
+            for (std::size_t j = k + 1; j < 3; ++j)
+            {
+                auto sum = 0.0;
+                for (std::size_t i = k; i < j; ++i)
+                    sum += m[j][i] * x[i][k];
+                x[j][k] = sum * scale (j, k);
+            }
+        }
+        return x;
+    }
 } // namespace
 
 SectionModes::Vector SectionModes::apply (const Matrix& m, const Vector& v) noexcept
@@ -54,31 +76,10 @@ SectionModes SectionModes::of (double cLow, double cDe, double gDe, double cDc) 
 
     // Eigenvectors of the lower-triangular A, each with a one on the diagonal (so the matrix
     // of them, V, is unit lower triangular), and V's inverse by forward substitution.
-    Matrix v {};
-    for (std::size_t k = 0; k < 3; ++k)
-    {
-        v[k][k] = 1.0;
-        for (std::size_t j = k + 1; j < 3; ++j)
-        {
-            auto sum = 0.0;
-            for (std::size_t i = k; i < j; ++i)
-                sum += a[j][i] * v[i][k];
-            v[j][k] = sum / (a[k][k] - a[j][j]);
-        }
-    }
-
-    Matrix inverse {};
-    for (std::size_t k = 0; k < 3; ++k)
-    {
-        inverse[k][k] = 1.0;
-        for (std::size_t j = k + 1; j < 3; ++j)
-        {
-            auto sum = 0.0;
-            for (std::size_t i = k; i < j; ++i)
-                sum += v[j][i] * inverse[i][k];
-            inverse[j][k] = -sum;
-        }
-    }
+    const auto v = unitLowerRecurrence (a, [&a] (std::size_t j, std::size_t k)
+                                        { return 1.0 / (a[k][k] - a[j][j]); });
+    const auto inverse = unitLowerRecurrence (v, [] (std::size_t, std::size_t)
+                                              { return -1.0; });
 
     // Each mode scaled by its weight in w: every section feeds w, so no weight is zero.
     Vector weight {};
