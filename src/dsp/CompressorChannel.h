@@ -72,11 +72,6 @@ public:
 
     double getMinGain() const noexcept { return minGain; }
 
-    /** How far the delivered gains run ahead of the work alongside: when the work for sample i
-        runs, every sample before i - gainLead has had its gain delivered.
-    */
-    static constexpr int gainLead = 64;
-
     /** The gain change in dB for an overshoot above the threshold (0 at or below it).
         T is double or lanes::Doubles (two overshoots at once, bit for bit the same).
     */
@@ -100,8 +95,8 @@ public:
     double getGain() const noexcept { return gain; }
 
 private:
-    /** Steps 1 to 5 and 7 of a sample: the detector and the gain computer, which depend on the
-        side-chain and the detector's own state only, not on the gain.
+    /** The detector and the gain computer, which depend on the side-chain and the detector's
+        own state only, not on the gain.
     */
     template <typename Sample>
     void detect (double s, double& meanSquareState, double& envelopeState, double& over, double& target) const noexcept
@@ -131,7 +126,7 @@ private:
     template <typename Sample>
     [[gnu::always_inline]] static void targetPair (const double* gainChangesDb, double* targets, lanes::Bits& accepted) noexcept;
 
-    /** Steps 6 and 8: the program-dependent release and the gain smoothing. */
+    /** The program-dependent release and the gain smoothing. */
     double smooth (double over, double target, double& holdState, double& gainState, double& releaseCoefState, double& releaseCoefMsState) const noexcept;
 
     /** A block in chunks: the gain computer over the chunk, whose long computations do not
@@ -275,7 +270,7 @@ double CompressorChannel::processSample (double s) noexcept
 template <typename Sample, typename Sink, typename Alongside>
 inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples, Sink&& sink, const Alongside& alongside) noexcept
 {
-    constexpr int chunk = gainLead;
+    constexpr int chunk = 64;
     double levels[chunk];
     double overs[chunk];
     double targets[chunk];
@@ -285,8 +280,8 @@ inline void CompressorChannel::runBlock (const Sample* sideChain, int numSamples
     auto lowest = 1.0;
 
     // The work alongside, one sample at a time and in order: three quarters of each chunk's
-    // in the two gain computer passes, the last quarter in the smoothing loop, where it runs
-    // ahead of the gains delivered (sample start + 4k at iteration k at the latest).
+    // in the two gain computer passes, the last quarter in the smoothing loop, one sample every
+    // fourth iteration, which keeps each sample's work ahead of the delivery of its gain.
     constexpr int smoothingStride = 4;
     int cursor = 0;
     const auto along = [&]() noexcept
