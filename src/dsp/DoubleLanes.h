@@ -49,7 +49,6 @@ inline Doubles select (Bits mask, Doubles a, Doubles b) noexcept
     return fromBits ((mask & bitsOf (a)) | (~mask & bitsOf (b)));
 }
 
-inline bool any (Bits mask) noexcept { return (mask[0] | mask[1]) != 0; }
 inline bool all (Bits mask) noexcept { return (mask[0] & mask[1]) != 0; }
 
 inline Doubles abs (Doubles v) noexcept { return fromBits (bitsOf (v) & Bits { INT64_MAX, INT64_MAX }); }

@@ -5,6 +5,11 @@ namespace qb4t7
 {
 void SaturationStage::configure (double sampleRate) noexcept
 {
+    // Called for every block: the sections and their modes depend on the rate alone.
+    if (sampleRate == configuredRate)
+        return;
+
+    configuredRate = sampleRate;
     using Mode = OnePoleSection::Mode;
     preEmphasis.setup (Mode::HighShelf, preEmphasisHz, preEmphasisGain, sampleRate);
     feedbackLowPass.setup (Mode::LowPass, feedbackLowPassHz, 0.0, sampleRate);

@@ -25,6 +25,9 @@ public:
     static constexpr double deEmphasisGain = 2.1400853405360256;
     static constexpr double dcBlockerHz = 5.0;
 
+    /** Designs the sections for a sample rate, keeping their states; a call with the rate the
+        stage already has changes nothing.
+    */
     void configure (double sampleRate) noexcept;
 
     template <typename Sample>
@@ -76,6 +79,7 @@ private:
     void store (double newFeedback, double preState, const SectionModes::Vector& modeValues) noexcept;
 
     double feedback = 0.0;
+    double configuredRate = 0.0;
     SectionModes modes;
     OnePoleSection preEmphasis;
     OnePoleSection feedbackLowPass;
