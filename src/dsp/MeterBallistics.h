@@ -23,6 +23,14 @@ public:
         return level;
     }
 
+    /** count ticks with the same input, the level after the last one: the same ballistics
+        as tick's, two ticks to a step and summed in another order (within about 1e-10 of
+        tick's level, relative to the input). A block's gain-reduction needle has one input
+        for the whole block, and its ticks are then the needle's recurrences alone: two ticks
+        at once halve the time the processor waits on them.
+    */
+    double tickRepeated (double x, int count) noexcept;
+
     void reset() noexcept;
     bool isFinite() const noexcept;
 

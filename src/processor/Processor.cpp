@@ -3,6 +3,7 @@
 
 #include "Parameters.h"
 #include "StateBlock.h"
+#include "dsp/JitterGenerator.h"
 #include "editor/Editor.h"
 #include "look/EmbeddedTypeface.h"
 #include "text/ParameterText.h"
@@ -71,6 +72,26 @@ namespace
         return x;
     }
 
+    /** Gain (unless null: the samples have theirs), Output, jitter and Mix for a run of
+        one channel's samples.
+    */
+    template <typename Sample>
+    void finishChannel (Sample* __restrict samples, const Sample* __restrict dry, const Sample* __restrict gains, const float* __restrict factors, Sample outputGain, Sample mix, int numSamples) noexcept
+    {
+        const auto finish = [&] (int i, Sample s) noexcept
+        {
+            s *= outputGain;
+            s *= static_cast<Sample> (factors[i]);
+            samples[i] = dry[i] + (s - dry[i]) * mix;
+        };
+
+        if (gains != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                finish (i, samples[i] * gains[i]);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                finish (i, samples[i]);
+    }
 } // namespace
 
 Processor::Processor()
@@ -205,31 +226,16 @@ void Processor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffe
 
 float Processor::nextUniformFloat (juce::int64& seed) noexcept
 {
-    seed = static_cast<juce::int64> (((static_cast<juce::uint64> (seed) * 0x5deece66dULL) + 11) & 0xffffffffffffULL);
-    const auto bits = static_cast<juce::uint32> (static_cast<int> (seed >> 16));
-    const auto result = static_cast<float> (bits) / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
-    return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    auto state = static_cast<std::uint64_t> (seed);
+    const auto result = jitter::next (state);
+    seed = static_cast<juce::int64> (state);
+    return result;
 }
 
 juce::int64 Processor::skipAhead (juce::int64 seed, int steps) noexcept
 {
-    // n steps of s -> a s + c (mod 2^48) are one step of s -> A s + C, found by squaring.
-    constexpr juce::uint64 mask = 0xffffffffffffULL;
-    juce::uint64 multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
-
-    for (auto n = static_cast<juce::uint64> (juce::jmax (0, steps)); n != 0; n >>= 1)
-    {
-        if ((n & 1) != 0)
-        {
-            totalMultiplier = (totalMultiplier * multiplier) & mask;
-            totalIncrement = (totalIncrement * multiplier + increment) & mask;
-        }
-
-        increment = ((multiplier + 1) * increment) & mask;
-        multiplier = (multiplier * multiplier) & mask;
-    }
-
-    return static_cast<juce::int64> ((totalMultiplier * static_cast<juce::uint64> (seed) + totalIncrement) & mask);
+    const auto step = jitter::stepsOf (static_cast<std::uint64_t> (juce::jmax (0, steps)));
+    return static_cast<juce::int64> (jitter::advance (static_cast<std::uint64_t> (seed), step));
 }
 
 Processor::BlockParameters Processor::configureEngine()
@@ -367,10 +373,24 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
     // channels are independent here, so their stages also run side by side; every result is
     // as if each stage ran alone.
     typename SaturationStage::template Lanes<Sample> saturation (*saturationLeft, numChannels == 2 ? saturationRight.get() : nullptr);
-    const auto saturate = [&saturation, channels] (int start, int count) noexcept
+
+    // Each channel's jitter is drawn beside the saturation too: the generator's steps are
+    // integer work, which the processor runs in the shadow of the stages' chain, and the
+    // finishing pass then has no chain of its own to wait on. Channel 1 draws from its own
+    // copy of the generator, skipped ahead, so the numbers and their order are the same as
+    // drawing channel 0's whole block and then channel 1's.
+    std::array<std::uint64_t, 2> jitterStates { static_cast<std::uint64_t> (jitterSeeds[0]), static_cast<std::uint64_t> (jitterSeeds[1]) };
+    auto* jitterLeft = scratch.jitter.getWritePointer (0);
+    auto* jitterRight = scratch.jitter.getWritePointer (1);
+    const auto saturate = [&, stereo = numChannels == 2] (int start, int count) noexcept
     {
         for (int i = start; i < start + count; ++i)
+        {
             saturation.step (channels[0], channels[1], i);
+            jitterLeft[i] = 1.0f + jitter::next (jitterStates[0]) * jitterDepth;
+            if (stereo)
+                jitterRight[i] = 1.0f + jitter::next (jitterStates[1]) * jitterDepth;
+        }
     };
 
     const auto independent = block.dualMono || ! isStereo;
@@ -387,8 +407,8 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
     if (independent && numChannels == 2)
         compressorRight->applyToBlock (scratch.sideChain.getReadPointer (1), channels[1], numSamples);
 
-    // A block that is one slice knows its gain-reduction meter's input now: the needle's
-    // ticks then run in the finishing pass, beside the jitter, instead of after it.
+    // A block that is one slice knows its gain-reduction meter's input now, and its needle
+    // ticks here; a longer block's ticks wait for its last slice (updateMeters).
     const auto slicePeak = peakOf (scratch.sideChain.getReadPointer (0), numSamples);
 
     sideChainPeak = juce::jmax (sideChainPeak, slicePeak);
@@ -398,57 +418,30 @@ std::optional<double> Processor::processSlice (Sample* const* channels, int numC
     if (block.meterType == meterTypeGainReduction && wholeBlock && slicePeak > 0.0)
         grInput = grMeterRest * compressorLeft->getMinGain();
 
-    // The linked gain, output gain, jitter and mix in one pass over both channels, in that
-    // order for every sample, and the selected needle's ballistics beside them. Each channel
-    // draws its own copy of the generator exactly as nextFloat() would: the two short
-    // recurrences (and the needle's) overlap instead of following one another.
-    auto seeds = jitterSeeds;
-    auto outNeedle = *meterOut;
-    auto grNeedle = *meterGainReduction;
-    auto grValue = 0.0;
+    // The linked gain, Output, jitter and Mix, channel by channel; then the selected needle's
+    // ballistics, over the finished output or the block's one gain-reduction value.
+    for (int ch = 0; ch < numChannels; ++ch)
+        finishChannel (channels[ch], scratch.dry.getReadPointer (ch), independent ? nullptr : gains, scratch.jitter.getReadPointer (ch), outputGain, mix, numSamples);
 
-    const auto finishSample = [&] (int ch, int i, juce::int64& seed) noexcept
-    {
-        auto* samples = channels[ch];
-        const auto* dry = scratch.dry.getReadPointer (ch);
-        auto s = independent ? samples[i] : samples[i] * gains[i];
-        s *= outputGain;
-        s *= static_cast<Sample> (1.0f + nextUniformFloat (seed) * jitterDepth);
-        samples[i] = dry[i] + (s - dry[i]) * mix;
-    };
+    std::optional<double> grValue;
 
-    const auto finishBlock = [&] (auto stereo, auto afterSample) noexcept
+    if (block.meterType == meterTypeOut)
     {
+        // A copy in registers: through the pointer every tick would store its state and load
+        // it back.
+        auto needle = *meterOut;
         for (int i = 0; i < numSamples; ++i)
-        {
-            finishSample (0, i, seeds[0]);
-            if constexpr (decltype (stereo)::value)
-                finishSample (1, i, seeds[1]);
-            afterSample (i);
-        }
-    };
-
-    const auto finishWithNeedle = [&] (auto stereo) noexcept
+            needle.tick (outputMeterInput (channels, numChannels, i));
+        *meterOut = needle;
+    }
+    else if (grInput >= 0.0)
     {
-        if (block.meterType == meterTypeOut)
-            finishBlock (stereo, [&] (int i) noexcept
-                         { outNeedle.tick (outputMeterInput (channels, numChannels, i)); });
-        else if (grInput >= 0.0)
-            finishBlock (stereo, [&] (int) noexcept
-                         { grValue = grNeedle.tick (grInput); });
-        else
-            finishBlock (stereo, [] (int) noexcept {});
-    };
+        grValue = meterGainReduction->tickRepeated (grInput, numSamples);
+    }
 
-    if (numChannels == 2)
-        finishWithNeedle (std::true_type {});
-    else
-        finishWithNeedle (std::false_type {});
-
-    jitterSeeds = seeds;
-    *meterOut = outNeedle;
-    *meterGainReduction = grNeedle;
-    return grInput >= 0.0 ? std::optional<double> (grValue) : std::nullopt;
+    jitterSeeds[0] = static_cast<juce::int64> (jitterStates[0]);
+    jitterSeeds[1] = static_cast<juce::int64> (jitterStates[1]);
+    return grValue;
 }
 
 void Processor::updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue)
@@ -466,8 +459,7 @@ void Processor::updateMeters (int numSamples, int meterType, double sideChainPea
 
         // A block of several slices feeds its needle here, once its lowest gain is known.
         if (! grNeedleValue.has_value())
-            for (int i = 0; i < numSamples; ++i)
-                value = meterGainReduction->tick (g);
+            value = meterGainReduction->tickRepeated (g, numSamples);
 
         if (std::isfinite (value))
             meterValues[gainReductionReading].store (value, std::memory_order_relaxed);

@@ -104,9 +104,11 @@ private:
     struct Scratch
     {
         juce::AudioBuffer<Sample> dry, sideChain, gains;
+        juce::AudioBuffer<float> jitter;
 
         void resize (int capacity)
         {
+            jitter.setSize (2, capacity, false, true, false);
             dry.setSize (2, capacity, false, true, false);
             sideChain.setSize (2, capacity, false, true, false);
             gains.setSize (1, capacity, false, true, false);

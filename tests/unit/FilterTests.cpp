@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace qb4t7
 {
 namespace
@@ -317,6 +320,63 @@ namespace
         gr.reset();
         EXPECT_EQ (gr.getLevel(), 0.0);
         EXPECT_TRUE (gr.getFilter().isFinite());
+    }
+
+    TEST (MeterBallistics, RepeatedTicksFollowThePlainTicks)
+    {
+        // Blocks of one input after a history of others, so that the filter's memory starts
+        // away from the input and the level both rises and falls.
+        struct Case
+        {
+            const char* name;
+            double fallMs, riseMs;
+            std::vector<double> inputs;
+            std::vector<int> counts;
+        };
+
+        const Case cases[] = {
+            { "gain-reduction needle: slow rise", 1.0, 300.0, { 0.635, 0.2, 0.6, 0.05, 0.635 }, { 512, 37, 1, 2, 5000 } },
+            { "rise faster than fall", 300.0, 1.0, { 0.5, 0.9, 0.1, 0.1, 0.7 }, { 3, 512, 640, 0, 4097 } },
+            { "equal times", 300.0, 300.0, { 1.0, 0.0, 0.25 }, { 1000, 999, 64 } },
+        };
+
+        for (const auto& c : cases)
+        {
+            MeterBallistics plain, repeated;
+            plain.design (40.0, c.fallMs, c.riseMs, 48000.0);
+            repeated.design (40.0, c.fallMs, c.riseMs, 48000.0);
+
+            for (std::size_t b = 0; b < c.inputs.size(); ++b)
+            {
+                const auto x = c.inputs[b];
+                auto expected = plain.getLevel();
+                for (int i = 0; i < c.counts[b]; ++i)
+                    expected = plain.tick (x);
+
+                const auto level = repeated.tickRepeated (x, c.counts[b]);
+                EXPECT_NEAR (level, expected, 1.0e-10) << c.name << ", block " << b;
+                EXPECT_NEAR (repeated.getFilter().y1, plain.getFilter().y1, 1.0e-10) << c.name << ", block " << b;
+                EXPECT_NEAR (repeated.getFilter().y2, plain.getFilter().y2, 1.0e-10) << c.name << ", block " << b;
+                EXPECT_EQ (repeated.getFilter().x1, plain.getFilter().x1) << c.name << ", block " << b;
+                EXPECT_EQ (repeated.getFilter().x2, plain.getFilter().x2) << c.name << ", block " << b;
+            }
+        }
+    }
+
+    TEST (MeterBallistics, RepeatedTicksCarryANonFiniteValueAsThePlainTicksDo)
+    {
+        for (const auto bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+        {
+            MeterBallistics gr;
+            gr.design (40.0, 1.0, 300.0, 48000.0);
+            gr.tickRepeated (0.5, 100);
+
+            EXPECT_FALSE (std::isfinite (gr.tickRepeated (bad, 512)));
+            EXPECT_FALSE (gr.isFinite());
+
+            // And a needle whose state is already non-finite stays so, even with a finite input.
+            EXPECT_FALSE (std::isfinite (gr.tickRepeated (0.5, 512)));
+        }
     }
 } // namespace
 } // namespace qb4t7
