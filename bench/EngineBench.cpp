@@ -22,6 +22,7 @@ enum Mode
     deep,
     relaxed,
     negative,
+    outMeter,
     bypassed
 };
 
@@ -76,6 +77,8 @@ void processBlockCost (benchmark::State& state, Mode mode)
         on (processor.relaxedParam);
     if (mode == negative)
         on (processor.negativeParam);
+    if (mode == outMeter)
+        processor.meterTypeParam->setValueNotifyingHost (0.0f);
     if (mode == bypassed)
         on (processor.bypassParam);
 
@@ -255,6 +258,7 @@ int main (int argc, char** argv)
         { "deep", deep },
         { "relaxed", relaxed },
         { "negative", negative },
+        { "OUT meter", outMeter },
         { "bypassed", bypassed },
     };
 
