@@ -3,6 +3,7 @@
 #include "dsp/SaturationStage.h"
 #include "dsp/SectionModes.h"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace qb4t7
 namespace
 {
     /** The two-channel lanes against the stage's literal tick, over a second of loud noise and
-        a quiet tail: the folded feedback sum may differ by a few units in the last place, so
+        a quiet tail, in runs of odd and even lengths: the folded feedback sum may differ by a few units in the last place, so
         every output stays within 2^-20 of the literal one (relative, floor 2^-24), and a mono
         run leaves the unused stage alone.
     */
@@ -42,7 +43,15 @@ namespace
                 literal.setSample (1, i, literalRight.processSample (literal.getSample (1, i)));
             }
 
-            SaturationStage::processPair (left, stereoRun ? &right : nullptr, lanes.getWritePointer (0), lanes.getWritePointer (1), length);
+            // In runs of odd and even lengths, as a host's blocks come: the lanes hand their
+            // states back at the end of each run and take them up again at the next.
+            const int runLengths[] = { 1, 37, 512, 2, 3, 4096 };
+            for (int start = 0, r = 0; start < length; ++r)
+            {
+                const auto count = std::min (runLengths[r % 6], length - start);
+                SaturationStage::processPair (left, stereoRun ? &right : nullptr, lanes.getWritePointer (0) + start, lanes.getWritePointer (1) + start, count);
+                start += count;
+            }
 
             for (int ch = 0; ch < (stereoRun ? 2 : 1); ++ch)
                 for (int i = 0; i < length; ++i)
