@@ -224,14 +224,6 @@ void Processor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffe
     processAnyPrecision (buffer, doubleScratch);
 }
 
-float Processor::nextUniformFloat (juce::int64& seed) noexcept
-{
-    auto state = static_cast<std::uint64_t> (seed);
-    const auto result = jitter::next (state);
-    seed = static_cast<juce::int64> (state);
-    return result;
-}
-
 juce::int64 Processor::skipAhead (juce::int64 seed, int steps) noexcept
 {
     const auto step = jitter::stepsOf (static_cast<std::uint64_t> (juce::jmax (0, steps)));

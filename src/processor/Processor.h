@@ -51,13 +51,9 @@ public:
     /** The gain-reduction needle's position with no gain reduction. */
     static constexpr double grMeterRest = 0.635;
 
-    /** juce::Random's nextFloat() on a seed held in a register: the same generator and the
-        same sequence (a 48-bit linear congruential step, its top 32 bits scaled to [0, 1)),
-        inlined for the per-sample jitter.
+    /** The seed after the given number of draws of the jitter's generator (the framework's
+        random generator, drawn by jitter::next), without drawing them.
     */
-    static float nextUniformFloat (juce::int64& seed) noexcept;
-
-    /** The seed after the given number of nextUniformFloat draws, without drawing them. */
     static juce::int64 skipAhead (juce::int64 seed, int steps) noexcept;
 
     /** The longest slice processed in one go; longer host blocks are processed in slices. */

@@ -7,6 +7,7 @@
 // the contract leaves the schedule free and keeps every decision the arithmetic makes.
 #include "EngineHarness.h"
 #include "ReferenceEngine.h"
+#include "dsp/JitterGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -274,10 +275,10 @@ namespace
         for (const juce::int64 start : { juce::int64 (0), juce::int64 (0x123456789abcLL), juce::int64 (0xffffffffffffLL) })
             for (const int steps : { 0, 1, 2, 37, 512, 5000 })
             {
-                auto drawn = start;
+                auto drawn = static_cast<std::uint64_t> (start);
                 for (int i = 0; i < steps; ++i)
-                    Processor::nextUniformFloat (drawn);
-                EXPECT_EQ (Processor::skipAhead (start, steps), drawn) << start << " after " << steps;
+                    jitter::next (drawn);
+                EXPECT_EQ (Processor::skipAhead (start, steps), static_cast<juce::int64> (drawn)) << start << " after " << steps;
             }
     }
 } // namespace

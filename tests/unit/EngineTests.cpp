@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "EngineHarness.h"
+#include "dsp/JitterGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -385,10 +386,10 @@ namespace
         for (const juce::int64 start : { juce::int64 (0), juce::int64 (1), juce::int64 (0x123456789abcLL), juce::int64 (-5), juce::int64 (0xffffffffffffLL) })
         {
             juce::Random reference (start);
-            auto seed = start;
+            auto state = static_cast<std::uint64_t> (start);
             for (int i = 0; i < 10000; ++i)
-                ASSERT_EQ (Processor::nextUniformFloat (seed), reference.nextFloat()) << start << " draw " << i;
-            EXPECT_EQ (seed, reference.getSeed());
+                ASSERT_EQ (jitter::next (state), reference.nextFloat()) << start << " draw " << i;
+            EXPECT_EQ (static_cast<juce::int64> (state), reference.getSeed());
         }
 
         // A processed stereo block of N samples draws 2N values from the processor's generator.
