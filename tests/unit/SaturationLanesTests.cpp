@@ -4,6 +4,7 @@
 #include "dsp/SectionModes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@ namespace qb4t7
 namespace
 {
     /** The two-channel lanes against the stage's literal tick, over a second of loud noise and
-        a quiet tail, in runs of odd and even lengths: the folded feedback sum may differ by a few units in the last place, so
-        every output stays within 2^-20 of the literal one (relative, floor 2^-24), and a mono
-        run leaves the unused stage alone.
+        a quiet tail, in runs of odd and even lengths: the folded feedback sum may differ by a few
+        units in the last place, so every output stays within 2^-20 of the literal one (relative,
+        floor 2^-24), and a mono run leaves the unused stage alone.
     */
     template <typename Sample>
     void lanesAgreeWithTheLiteralTick()
@@ -48,7 +49,7 @@ namespace
             const int runLengths[] = { 1, 37, 512, 2, 3, 4096 };
             for (int start = 0, r = 0; start < length; ++r)
             {
-                const auto count = std::min (runLengths[r % 6], length - start);
+                const auto count = std::min (runLengths[static_cast<size_t> (r) % std::size (runLengths)], length - start);
                 SaturationStage::processPair (left, stereoRun ? &right : nullptr, lanes.getWritePointer (0) + start, lanes.getWritePointer (1) + start, count);
                 start += count;
             }
