@@ -264,6 +264,7 @@ template <typename Sample>
 void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch)
 {
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+    lastBlockLowestGain = 1.0;
 
     if (bypassParam->get())
         return;
@@ -310,8 +311,12 @@ void Processor::processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<
         grNeedleValue = processSlice (slice.data(), numChannels, length, isStereo, length == numSamples, block, scratch, jitterSeeds, sideChainPeak);
 
         lowestGain = juce::jmin (lowestGain, compressorLeft->getMinGain());
+        if (block.dualMono && isStereo)
+            lastBlockLowestGain = juce::jmin (lastBlockLowestGain, compressorRight->getMinGain());
         done += length;
     } while (done < numSamples);
+
+    lastBlockLowestGain = juce::jmin (lastBlockLowestGain, lowestGain);
 
     random.setSeed (jitterSeeds[static_cast<size_t> (numChannels - 1)]);
     updateMeters (numSamples, block.meterType, sideChainPeak, lowestGain, grNeedleValue);

@@ -56,6 +56,13 @@ public:
     */
     static juce::int64 skipAhead (juce::int64 seed, int steps) noexcept;
 
+    /** The lowest gain the running compressors reached in the last block given to
+        processBlock (either channel's in dual mono); 1.0 after a bypassed or empty block.
+        For hosts that show the gain reduction themselves and for the qb4t7 tool; read it on
+        the thread that processes.
+    */
+    double getLastBlockLowestGain() const noexcept { return lastBlockLowestGain; }
+
     /** The longest slice processed in one go; longer host blocks are processed in slices. */
     int getScratchCapacity() const noexcept { return scratchCapacity; }
 
@@ -137,6 +144,7 @@ private:
     void resizeScratch (int capacity);
 
     int scratchCapacity = 0;
+    double lastBlockLowestGain = 1.0;
     Scratch<float> floatScratch;
     Scratch<double> doubleScratch;
 
