@@ -1,11 +1,14 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 //
-// Nanoseconds per frame of processBlock at 48 kHz with 512-sample blocks, in every mode.
-// Run: build/bench/qb4t7_bench (the "per_frame" counter is the figure to compare). The
-// "stage/" entries time the two long per-sample loops alone, to show where a frame's time goes.
+// Nanoseconds per frame of processBlock at 48 kHz with 512-sample blocks, in every mode, and
+// in linked stereo with the small blocks of low-latency hosts (1, 16 and 64 frames), where the
+// cost of each call shows. Run: build/bench/qb4t7_bench (the "per_frame" counter is the figure
+// to compare). The "stage/" entries time the two long per-sample loops alone, to show where a
+// frame's time goes.
+#include "EngineRuns.h"
 #include "dsp/CompressorChannel.h"
+#include "dsp/Lanes.h"
 #include "dsp/SaturationStage.h"
-#include "dsp/StereoLanes.h"
 #include "processor/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -53,9 +56,8 @@ void reportRatioToFloor (benchmark::State& state, double nanosecondsPerFrame)
 }
 
 template <typename Sample>
-void processBlockCost (benchmark::State& state, Mode mode)
+void processBlockCost (benchmark::State& state, Mode mode, int blockSize)
 {
-    constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
     const auto channels = mode == mono ? 1 : 2;
 
@@ -131,7 +133,10 @@ void saturationPairCost (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (source.begin(), source.end(), block.begin());
-        qb4t7::SaturationStage::processPair (left, &right, block.data(), block.data() + stageBlockSize, stageBlockSize);
+        qb4t7::SaturationStage::Lanes<float> lanes (left, &right);
+        for (int i = 0; i < stageBlockSize; ++i)
+            lanes.step (block.data(), block.data() + stageBlockSize, i);
+        lanes.finish();
         benchmark::DoNotOptimize (block.data());
     }
 
@@ -146,43 +151,43 @@ void saturationPairCost (benchmark::State& state)
 */
 struct LiteralSaturationPair
 {
-    using D = qb4t7::stereo::Lanes<double>;
-    using F = qb4t7::stereo::Lanes<float>;
+    using D = qb4t7::lanes::Doubles;
 
-    D pre = D::both (0.0), lowPass = D::both (0.0), de = D::both (0.0), dc = D::both (0.0), feedback = D::both (0.0);
+    D pre {}, lowPass {}, de {}, dc {}, feedback {};
     D cPre, cLowPass, cDe, cDc;
 
     explicit LiteralSaturationPair (double sampleRate)
-        : cPre (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::preEmphasisHz, sampleRate))),
-          cLowPass (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::feedbackLowPassHz, sampleRate))),
-          cDe (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::deEmphasisHz, sampleRate))),
-          cDc (D::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::dcBlockerHz, sampleRate)))
+        : cPre (qb4t7::lanes::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::preEmphasisHz, sampleRate))),
+          cLowPass (qb4t7::lanes::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::feedbackLowPassHz, sampleRate))),
+          cDe (qb4t7::lanes::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::deEmphasisHz, sampleRate))),
+          cDc (qb4t7::lanes::both (qb4t7::OnePoleSection::coefficientFor (qb4t7::SaturationStage::dcBlockerHz, sampleRate)))
     {
     }
 
     void process (float* left, float* right, int numSamples) noexcept
     {
-        const auto gPre = D::both (qb4t7::SaturationStage::preEmphasisGain);
-        const auto gDe = D::both (qb4t7::SaturationStage::deEmphasisGain);
-        const auto one = F::both (1.0f);
+        using namespace qb4t7::lanes;
+        const auto gPre = both (qb4t7::SaturationStage::preEmphasisGain);
+        const auto gDe = both (qb4t7::SaturationStage::deEmphasisGain);
+        const auto one = both (1.0f);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto a = D::both (0.2) * qb4t7::stereo::widen (F::of (left[i], right[i]));
+            const auto a = both (0.2) * widen (pair (left[i], right[i]));
             pre = pre + cPre * (a - pre);
-            const auto y = qb4t7::stereo::narrow<float> (a + gPre * (a - pre));
-            const auto t = qb4t7::stereo::narrow<float> (feedback) * y;
+            const auto y = narrow<float> (a + gPre * (a - pre));
+            const auto t = narrow<float> (feedback) * y;
             const auto ct = t / sqrt (t * t + one);
-            lowPass = lowPass + cLowPass * (qb4t7::stereo::widen (F::both (0.2f) * ct) - lowPass);
+            lowPass = lowPass + cLowPass * (widen (both (0.2f) * ct) - lowPass);
             const auto cy = y / sqrt (y * y + one);
-            const auto u = qb4t7::stereo::widen (cy) - lowPass;
+            const auto u = widen (cy) - lowPass;
             de = de + cDe * (u - de);
             const auto v = u + gDe * (u - de);
             dc = dc + cDc * (v - dc);
             feedback = v - dc;
-            const auto out = F::both (5.0f) * qb4t7::stereo::narrow<float> (feedback);
-            left[i] = out.left();
-            right[i] = out.right();
+            const auto out = both (5.0f) * narrow<float> (feedback);
+            left[i] = out[0];
+            right[i] = out[1];
         }
     }
 };
@@ -239,7 +244,7 @@ void linkedCompressorCost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        compressor.computeGains (sideChain.data(), gains.data(), stageBlockSize);
+        qb4t7::test::computeGains (compressor, sideChain.data(), gains.data(), stageBlockSize);
         benchmark::DoNotOptimize (gains.data());
     }
 
@@ -267,9 +272,12 @@ int main (int argc, char** argv)
 
     for (const auto& [name, mode] : modes)
     {
-        benchmark::RegisterBenchmark ((std::string ("float/") + name).c_str(), processBlockCost<float>, mode);
-        benchmark::RegisterBenchmark ((std::string ("double/") + name).c_str(), processBlockCost<double>, mode);
+        benchmark::RegisterBenchmark ((std::string ("float/") + name).c_str(), processBlockCost<float>, mode, 512);
+        benchmark::RegisterBenchmark ((std::string ("double/") + name).c_str(), processBlockCost<double>, mode, 512);
     }
+
+    for (const int blockSize : { 1, 16, 64 })
+        benchmark::RegisterBenchmark (("float/linked stereo, blocks of " + std::to_string (blockSize)).c_str(), processBlockCost<float>, linkedStereo, blockSize);
 
     benchmark::RegisterBenchmark ("stage/saturation, both channels", saturationPairCost);
     benchmark::RegisterBenchmark ("stage/linked compressor", linkedCompressorCost);

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds our LV2 and the peer benchmark, then times our LV2 against the peer LV2 compressors
 # from Debian (ZamCompX2, Calf Compressor, LSP Compressor Stereo, x42 darc stereo), all in one
-# run through JUCE's LV2 hosting, and prints a markdown table. Extra arguments go to the
-# benchmark: --repetitions N, --blocks N, --lv2-folder DIR.
+# run through JUCE's LV2 hosting, and prints a markdown table of the cost per stereo frame with
+# a column per block size. Extra arguments go to the benchmark:
+#   --block-sizes 1,16,32,64,512   the block sizes, in frames (these by default)
+#   --repetitions N                runs per plug-in and block size, of which the median counts (9)
+#   --blocks N                     each run's length in 512-frame blocks (512)
+#   --lv2-folder DIR               where our LV2 bundle is (the build's)
 # For steady figures run it on an otherwise idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."

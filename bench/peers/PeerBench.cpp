@@ -1,7 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // Times our built LV2 against peer LV2 compressors from Debian, all loaded through JUCE's LV2
-// hosting in one run: same stereo noise, 48 kHz, 512-sample blocks, every plug-in set so that
-// it compresses. Prints a markdown table of the median cost per stereo frame.
+// hosting in one run: same stereo noise, 48 kHz, every plug-in set so that it compresses, at
+// each of several block sizes (a host with small buffers, or one that splits its cycle at
+// automation points, calls a plug-in for a few frames at a time). Prints a markdown table of
+// the median cost per stereo frame, a column per block size.
 #include "PluginHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,8 +25,9 @@ using qb4t7::host::PluginFormatKind;
 using qb4t7::host::PluginHost;
 
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr int settleBlockSize = 512; // for settling and the level check
 constexpr int numChannels = 2;
+constexpr int largestBlockSize = 8192;
 constexpr int settleBlocks = 8;
 constexpr int warmUpBlocks = 400;
 
@@ -68,14 +71,14 @@ struct Loaded
 {
     const Subject* subject = nullptr;
     std::unique_ptr<HostedPlugin> plugin;
-    std::vector<double> repetitionNsPerFrame;
+    std::vector<std::vector<double>> nsPerFrame; // per block size, one figure per repetition
     double levelRiseDb = 0.0;
 };
 
 /** Stereo white noise, uniform in [-0.5, 0.5), the same for every plug-in. */
 juce::AudioBuffer<float> makeNoise (const int numBlocks, const float gain)
 {
-    juce::AudioBuffer<float> noise (numChannels, numBlocks * blockSize);
+    juce::AudioBuffer<float> noise (numChannels, numBlocks * settleBlockSize);
     juce::Random random (0x51623437);
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -88,6 +91,8 @@ juce::AudioBuffer<float> makeNoise (const int numBlocks, const float gain)
 /** Processes the source block by block and returns the time spent inside the plug-in. */
 double processAll (HostedPlugin& plugin, const juce::AudioBuffer<float>& source, const int numBlocks, double* outputSumSquares = nullptr)
 {
+    constexpr int blockSize = settleBlockSize;
+
     // Extra input channels (a peer's side-chain input) stay silent.
     juce::AudioBuffer<float> block (juce::jmax (numChannels, plugin.numBufferChannels()), blockSize);
     block.clear();
@@ -125,12 +130,64 @@ double levelRiseFor12Db (HostedPlugin& plugin, const juce::AudioBuffer<float>& q
         processAll (plugin, source, measuredBlocks); // settle the detector at this level
         double sumSquares = 0.0;
         processAll (plugin, source, measuredBlocks, &sumSquares);
-        return 10.0 * std::log10 (sumSquares / (measuredBlocks * blockSize * numChannels));
+        return 10.0 * std::log10 (sumSquares / (measuredBlocks * settleBlockSize * numChannels));
     };
 
     const auto quietDb = level (quiet);
     const auto loudDb = level (loud);
     return loudDb - quietDb;
+}
+
+/** The time spent inside the plug-in per frame, for passes over the source processed in place
+    in blocks of blockSize: the source is copied in before each pass, outside the timing, and
+    each block is a view of the copy, so that the clock is read once per pass and not once per
+    block.
+*/
+double nsPerFrameInBlocksOf (HostedPlugin& plugin, const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& work, int passes, int blockSize)
+{
+    const auto length = source.getNumSamples();
+    const auto framesPerPass = length / blockSize * blockSize;
+    std::chrono::steady_clock::duration spent {};
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            work.copyFrom (channel, 0, source, channel, 0, length);
+
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int offset = 0; offset < framesPerPass; offset += blockSize)
+        {
+            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), work.getNumChannels(), offset, blockSize);
+            plugin.process (block);
+        }
+
+        spent += std::chrono::steady_clock::now() - start;
+    }
+
+    const auto ns = static_cast<double> (std::chrono::duration_cast<std::chrono::nanoseconds> (spent).count());
+    return ns / (static_cast<double> (passes) * framesPerPass);
+}
+
+/** A comma-separated list of block sizes, each from 1 to largestBlockSize; empty if not. */
+std::vector<int> parseBlockSizes (const juce::String& text)
+{
+    std::vector<int> sizes;
+
+    for (const auto& item : juce::StringArray::fromTokens (text, ",", {}))
+    {
+        const auto trimmed = item.trim();
+        if (! trimmed.containsOnly ("0123456789") || trimmed.isEmpty() || trimmed.length() > 5)
+            return {};
+
+        const auto size = trimmed.getIntValue();
+        if (size < 1 || size > largestBlockSize)
+            return {};
+
+        sizes.push_back (size);
+    }
+
+    return sizes;
 }
 
 double median (std::vector<double> values)
@@ -144,7 +201,8 @@ int run (const juce::StringArray& args)
 {
     auto lv2Folder = juce::File (QB4T7_PEER_BENCH_LV2_BUNDLE).getParentDirectory();
     auto repetitions = 9;
-    auto blocksPerRepetition = 1000;
+    auto blocksPerRepetition = 512;
+    std::vector<int> blockSizes { 1, 16, 32, 64, 512 };
 
     for (int index = 0; index < args.size(); ++index)
     {
@@ -157,12 +215,16 @@ int run (const juce::StringArray& args)
             repetitions = next.getIntValue(), ++index;
         else if (arg == "--blocks" && next.getIntValue() > 0)
             blocksPerRepetition = next.getIntValue(), ++index;
+        else if (arg == "--block-sizes" && ! parseBlockSizes (next).empty())
+            blockSizes = parseBlockSizes (next), ++index;
         else
         {
-            std::cerr << "usage: qb4t7_peer_bench [--lv2-folder DIR] [--repetitions N] [--blocks N]\n";
+            std::cerr << "usage: qb4t7_peer_bench [--lv2-folder DIR] [--repetitions N] [--blocks N] [--block-sizes 1,16,32,64,512]\n";
             return 2;
         }
     }
+
+    const auto largest = *std::max_element (blockSizes.begin(), blockSizes.end());
 
     PluginHost host;
     host.addLv2Folder (lv2Folder);
@@ -173,7 +235,7 @@ int run (const juce::StringArray& args)
     for (const auto& subject : subjectList)
     {
         juce::String error;
-        auto plugin = host.load (PluginFormatKind::lv2, subject.uri, sampleRate, blockSize, error);
+        auto plugin = host.load (PluginFormatKind::lv2, subject.uri, sampleRate, juce::jmax (largest, settleBlockSize), error);
 
         if (plugin == nullptr)
         {
@@ -190,7 +252,9 @@ int run (const juce::StringArray& args)
             return 1;
         }
 
-        plugin->prepare (sampleRate, blockSize);
+        // Prepared for the largest block, as a host that splits its cycle prepares for its
+        // cycle and then calls for fewer frames.
+        plugin->prepare (sampleRate, juce::jmax (largest, settleBlockSize));
 
         for (const auto& setting : subject.settings)
         {
@@ -203,7 +267,7 @@ int run (const juce::StringArray& args)
             plugin->setParameterFromText (setting.id, setting.text);
         }
 
-        loaded.push_back ({ &subject, std::move (plugin), {}, 0.0 });
+        loaded.push_back ({ &subject, std::move (plugin), std::vector<std::vector<double>> (blockSizes.size()), 0.0 });
     }
 
     const juce::ScopedNoDenormals noDenormals; // as a DAW's audio thread runs
@@ -217,26 +281,37 @@ int run (const juce::StringArray& args)
         processAll (*entry.plugin, noise, warmUpBlocks);
     }
 
-    // Round robin, so that a slow phase of the machine costs every plug-in alike.
-    const auto frames = static_cast<double> (blocksPerRepetition) * blockSize;
+    // Each repetition runs the noise (64 blocks of 512 frames) through every plug-in in turn,
+    // round robin, so that a slow phase of the machine costs every plug-in alike. The noise is
+    // small enough to stay in the processor's caches, as one block of a host's cycle does.
+    const auto passes = juce::jmax (1, blocksPerRepetition / 64);
 
-    for (int repetition = 0; repetition < repetitions; ++repetition)
-        for (auto& entry : loaded)
-            entry.repetitionNsPerFrame.push_back (processAll (*entry.plugin, noise, blocksPerRepetition) / frames);
+    for (size_t size = 0; size < blockSizes.size(); ++size)
+        for (int repetition = 0; repetition < repetitions; ++repetition)
+            for (auto& entry : loaded)
+            {
+                juce::AudioBuffer<float> work (juce::jmax (numChannels, entry.plugin->numBufferChannels()), noise.getNumSamples());
+                work.clear();
+                entry.nsPerFrame[size].push_back (nsPerFrameInBlocksOf (*entry.plugin, noise, work, passes, blockSizes[size]));
+            }
 
-    const auto ours = median (loaded.front().repetitionNsPerFrame);
-
-    std::printf ("48 kHz stereo, %d-sample blocks, median of %d runs of %d blocks, through JUCE's LV2 hosting\n\n",
-                 blockSize,
+    std::printf ("48 kHz stereo through JUCE's LV2 hosting, ns per stereo frame at each block size (median of %d runs of %d frames)\n\n",
                  repetitions,
-                 blocksPerRepetition);
-    std::printf ("| Plug-in | ns per stereo frame | QB4T7 cost / this | output rise for +12 dB input |\n");
-    std::printf ("|---|---:|---:|---:|\n");
+                 passes * noise.getNumSamples());
+    std::printf ("| Plug-in |");
+    for (const auto size : blockSizes)
+        std::printf (" %d |", size);
+    std::printf (" output rise for +12 dB input |\n|---|");
+    for (size_t size = 0; size < blockSizes.size(); ++size)
+        std::printf ("---:|");
+    std::printf ("---:|\n");
 
     for (const auto& entry : loaded)
     {
-        const auto cost = median (entry.repetitionNsPerFrame);
-        std::printf ("| %s | %.1f | %.2f | %.1f dB |\n", entry.subject->label.toRawUTF8(), cost, ours / cost, entry.levelRiseDb);
+        std::printf ("| %s |", entry.subject->label.toRawUTF8());
+        for (const auto& figures : entry.nsPerFrame)
+            std::printf (" %.1f |", median (figures));
+        std::printf (" %.1f dB |\n", entry.levelRiseDb);
     }
 
     return 0;

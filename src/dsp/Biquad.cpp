@@ -28,8 +28,4 @@ void Biquad::reset() noexcept
     x1 = x2 = y1 = y2 = 0.0;
 }
 
-bool Biquad::isFinite() const noexcept
-{
-    return std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2);
-}
 } // namespace qb4t7

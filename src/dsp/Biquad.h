@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "Finite.h"
+
 namespace qb4t7
 {
 /** A direct-form-I biquad with coefficients normalised to a0 = 1. */
@@ -21,7 +23,10 @@ public:
     }
 
     void reset() noexcept;
-    bool isFinite() const noexcept;
+    bool isFinite() const noexcept
+    {
+        return allFinite (x1, x2, y1, y2);
+    }
 
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;

@@ -25,17 +25,26 @@ ChannelSettings deriveSettings (double inputPosition, bool relaxed, bool negativ
     return s;
 }
 
-void CompressorChannel::configure (const ChannelSettings& settings, double sampleRate) noexcept
+CompressorChannel::Coefficients CompressorChannel::Coefficients::of (const ChannelSettings& settings, double sampleRate) noexcept
 {
-    samplesPerMs = sampleRate * 0.001;
-    thresholdDb = settings.thresholdDb;
-    ratio = settings.ratio;
-    ratioMinusOne = ratio - 1.0;
-    attackCoef = std::exp (-1.0 / (settings.attackMs * samplesPerMs));
-    rmsEnabled = settings.rmsWindowMs > 0.0;
-    rmsCoef = rmsEnabled ? std::exp (-1.0 / (settings.rmsWindowMs * samplesPerMs)) : 0.0;
-    releaseBaseMs = settings.releaseBaseMs;
-    envelopeReleaseCoef = std::exp (-1.0 / (35.0 * samplesPerMs));
+    Coefficients c;
+    c.samplesPerMs = sampleRate * 0.001;
+    c.thresholdDb = settings.thresholdDb;
+    c.ratio = settings.ratio;
+    c.ratioMinusOne = settings.ratio - 1.0;
+    c.attackCoef = std::exp (-1.0 / (settings.attackMs * c.samplesPerMs));
+    c.rmsEnabled = settings.rmsWindowMs > 0.0;
+    c.rmsCoef = c.rmsEnabled ? std::exp (-1.0 / (settings.rmsWindowMs * c.samplesPerMs)) : 0.0;
+    c.releaseBaseMs = settings.releaseBaseMs;
+    c.envelopeReleaseCoef = std::exp (-1.0 / (35.0 * c.samplesPerMs));
+    return c;
+}
+
+void CompressorChannel::configure (const Coefficients& newCoefficients) noexcept
+{
+    coefficients = newCoefficients;
+
+    // The release coefficient is derived again at the next sample, with the new rate.
     releaseCoefMs = -1.0;
 }
 
@@ -47,11 +56,4 @@ void CompressorChannel::reset() noexcept
     gain = 1.0;
     minGain = 1.0;
 }
-
-bool CompressorChannel::isFinite() const noexcept
-{
-    return std::isfinite (meanSquare) && std::isfinite (envelope) && std::isfinite (overshootHoldDb)
-           && std::isfinite (gain) && std::isfinite (minGain);
-}
-
 } // namespace qb4t7

@@ -1,11 +1,13 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "DoubleLanes.h"
+#include "Lanes.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace qb4t7::fastmath
 {
@@ -68,7 +70,6 @@ inline double exp10 (double x) noexcept
     return e * scale;
 }
 
-#if defined(__GNUC__) || defined(__clang__)
 /** exp10 on two lanes, bit for bit the scalar result for every lane within |x| < 300; the
     lanes outside that range (NaN included) are cleared in inRange, for the caller to hand to
     the scalar version, and hold no meaningful value.
@@ -81,24 +82,43 @@ inline double exp10 (double x) noexcept
     const auto biased = (lanes::bitCast<lanes::UnsignedBits> (shiftedN) + 1023) << 52;
     return e * lanes::bitCast<lanes::Doubles> (biased);
 }
-#endif
 
-/** std::frexp without the library call for normal numbers: v = m * 2^e with 0.5 <= |m| < 1.
-    Zero, subnormals, infinities and NaN go to std::frexp.
+/** frexp's parts of a normal number by its bits, v = m * 2^e with 0.5 <= |m| < 1: the mantissa,
+    and the exponent as a double (the exponent field of 2^52 + e is e). T is double or
+    lanes::Doubles; for zero, subnormals, infinities and NaN the parts mean nothing.
+*/
+template <typename T>
+[[gnu::always_inline]] inline T frexpNormal (T v, T& exponent) noexcept
+{
+    using Int = std::conditional_t<std::is_same_v<T, double>, std::int64_t, lanes::Bits>;
+    using UInt = std::conditional_t<std::is_same_v<T, double>, std::uint64_t, lanes::UnsignedBits>;
+    constexpr std::int64_t twoTo52Bits = 0x4330000000000000;
+    constexpr std::int64_t exponentField = std::int64_t (0x7ff) << 52;
+
+    const auto bits = lanes::bitCast<Int> (v);
+    const auto biased = lanes::bitCast<Int> ((lanes::bitCast<UInt> (bits) >> 52) & 0x7ff);
+    exponent = lanes::bitCast<T> (biased | twoTo52Bits) - (4503599627370496.0 + 1022.0);
+    return lanes::bitCast<T> ((bits & ~exponentField) | (std::int64_t (1022) << 52));
+}
+
+/** True for the numbers frexpNormal takes: neither zero, subnormal, infinite nor NaN. */
+inline bool isNormal (double v) noexcept
+{
+    const auto magnitude = std::abs (v);
+    return magnitude >= std::numeric_limits<double>::min() && magnitude <= std::numeric_limits<double>::max();
+}
+
+/** std::frexp without the library call for normal numbers (frexpNormal); zero, subnormals,
+    infinities and NaN go to std::frexp.
 */
 inline double frexp (double v, int& exponent) noexcept
 {
-    std::uint64_t bits = 0;
-    std::memcpy (&bits, &v, sizeof (bits));
-    const auto biased = static_cast<int> ((bits >> 52) & 0x7ff);
-
-    if (biased == 0 || biased == 0x7ff)
+    if (! isNormal (v))
         return std::frexp (v, &exponent);
 
-    exponent = biased - 1022;
-    bits = (bits & ~(std::uint64_t (0x7ff) << 52)) | (std::uint64_t (1022) << 52);
-    double mantissa = 0.0;
-    std::memcpy (&mantissa, &bits, sizeof (mantissa));
+    double e = 0.0;
+    const auto mantissa = frexpNormal (v, e);
+    exponent = static_cast<int> (e);
     return mantissa;
 }
 } // namespace qb4t7::fastmath

@@ -1,7 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "DoubleLanes.h"
 #include "FastMath.h"
 
 #include <cmath>
@@ -16,13 +15,7 @@
 namespace qb4t7::gainlaw
 {
 inline double absOf (double x) noexcept { return std::abs (x); }
-
-#if defined(__GNUC__) || defined(__clang__)
-inline lanes::Doubles absOf (lanes::Doubles x) noexcept
-{
-    return lanes::abs (x);
-}
-#endif
+inline lanes::Doubles absOf (lanes::Doubles x) noexcept { return lanes::abs (x); }
 
 /** The level in dB from frexp's parts (v = m * 2^e), by a cubic fit of log2 of the mantissa:
     within 0.011 dB of 20 log10 (v) for every normal v.

@@ -35,6 +35,9 @@ double MeterBallistics::tickRepeated (double x, int count) noexcept
     for (; done < count && done < 2; ++done)
         tick (x);
 
+    if (done == count)
+        return level;
+
     // With the input constant, y[n] = c - a1 y[n-1] - a2 y[n-2], and two ticks are one step:
     // y[n+1] = c (1 - a1) + (a1^2 - a2) y[n-1] + a1 a2 y[n-2].
     const auto& f = filter;
@@ -88,8 +91,4 @@ void MeterBallistics::reset() noexcept
     level = 0.0;
 }
 
-bool MeterBallistics::isFinite() const noexcept
-{
-    return filter.isFinite() && std::isfinite (level);
-}
 } // namespace qb4t7

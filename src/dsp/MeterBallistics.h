@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "Finite.h"
 
 namespace qb4t7
 {
@@ -32,7 +33,7 @@ public:
     double tickRepeated (double x, int count) noexcept;
 
     void reset() noexcept;
-    bool isFinite() const noexcept;
+    bool isFinite() const noexcept { return allFinite (filter.x1, filter.x2, filter.y1, filter.y2, level); }
 
     const Biquad& getFilter() const noexcept { return filter; }
     double getLevel() const noexcept { return level; }

@@ -7,9 +7,7 @@ namespace qb4t7
 {
 void OnePoleSection::setup (Mode newMode, double cornerHz, double shelfGain, double sampleRate) noexcept
 {
-    mode = newMode;
-    gain = shelfGain;
-    coef = coefficientFor (cornerHz, sampleRate);
+    setCoefficients (newMode, coefficientFor (cornerHz, sampleRate), shelfGain);
 }
 
 double OnePoleSection::coefficientFor (double cornerHz, double sampleRate) noexcept

@@ -4,8 +4,9 @@
 namespace qb4t7
 {
 /** A first-order section: one internal low-pass whose output is taken as a low-pass,
-    a high-pass or a high shelf. Arithmetic and state are double precision whatever the
-    sample type; single-precision callers get rounded outputs, the state stays unrounded.
+    a high-pass or a high shelf (x + gain (x - low-pass)). Arithmetic and state are double
+    precision whatever the sample type; single-precision callers round the outputs, the state
+    stays unrounded.
 */
 class OnePoleSection
 {
@@ -20,25 +21,21 @@ public:
     /** Stores the mode and the shelf amount and designs the coefficient; the state is kept. */
     void setup (Mode newMode, double cornerHz, double shelfGain, double sampleRate) noexcept;
 
+    /** As setup, with a coefficient designed beforehand (coefficientFor). */
+    void setCoefficients (Mode newMode, double coefficient, double shelfGain) noexcept
+    {
+        mode = newMode;
+        coef = coefficient;
+        gain = shelfGain;
+    }
+
     /** The smoothing coefficient for a corner frequency at a sample rate. */
     static double coefficientFor (double cornerHz, double sampleRate) noexcept;
 
-    double tick (double x) noexcept
-    {
-        switch (mode)
-        {
-            case Mode::LowPass:
-                return tickLowPass (x);
-            case Mode::HighPass:
-                return tickHighPass (x);
-            case Mode::HighShelf:
-                return tickHighShelf (x);
-        }
-
-        return tickLowPass (x);
-    }
-
-    // The same tick for a section whose mode the caller knows, without the dispatch.
+    /** One tick, taken as the low-pass or as the high-pass output; the stages that use a
+        section as a shelf run its arithmetic in their own lanes, from its coefficient, gain
+        and state.
+    */
     double tickLowPass (double x) noexcept
     {
         state = state + coef * (x - state);
@@ -46,24 +43,6 @@ public:
     }
 
     double tickHighPass (double x) noexcept { return x - tickLowPass (x); }
-    double tickHighShelf (double x) noexcept { return x + gain * (x - tickLowPass (x)); }
-
-    template <typename Sample>
-    void process (Sample* samples, int numSamples) noexcept
-    {
-        switch (mode)
-        {
-            case Mode::LowPass:
-                return processWith (samples, numSamples, [this] (double x)
-                                    { return tickLowPass (x); });
-            case Mode::HighPass:
-                return processWith (samples, numSamples, [this] (double x)
-                                    { return tickHighPass (x); });
-            case Mode::HighShelf:
-                return processWith (samples, numSamples, [this] (double x)
-                                    { return tickHighShelf (x); });
-        }
-    }
 
     void reset() noexcept { state = 0.0; }
 
@@ -73,15 +52,9 @@ public:
     double getState() const noexcept { return state; }
     double getCoefficient() const noexcept { return coef; }
     double getGain() const noexcept { return gain; }
+    Mode getMode() const noexcept { return mode; }
 
 private:
-    template <typename Sample, typename Tick>
-    static void processWith (Sample* samples, int numSamples, Tick&& tickFunction) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<Sample> (tickFunction (static_cast<double> (samples[i])));
-    }
-
     Mode mode = Mode::LowPass;
     double state = 0.0;
     double coef = 0.0;

@@ -5,9 +5,13 @@ namespace qb4t7
 {
 void SaturationStage::configure (double sampleRate) noexcept
 {
-    // Called for every block: the sections and their modes depend on the rate alone.
+    // The sections and their modes depend on the rate alone.
     if (sampleRate == configuredRate)
         return;
+
+    // The sections' states carry over a change of rate, as the states of any filter do; in the
+    // new modes they have other coordinates.
+    const auto states = sectionStates();
 
     configuredRate = sampleRate;
     using Mode = OnePoleSection::Mode;
@@ -16,36 +20,18 @@ void SaturationStage::configure (double sampleRate) noexcept
     deEmphasis.setup (Mode::HighShelf, deEmphasisHz, deEmphasisGain, sampleRate);
     dcBlocker.setup (Mode::HighPass, dcBlockerHz, 0.0, sampleRate);
     modes = SectionModes::of (feedbackLowPass.getCoefficient(), deEmphasis.getCoefficient(), deEmphasis.getGain(), dcBlocker.getCoefficient());
+    modeState = SectionModes::apply (modes.toModes, states);
 }
 
-SectionModes::Vector SaturationStage::modeStates() const noexcept
+SectionModes::Vector SaturationStage::sectionStates() const noexcept
 {
-    return SectionModes::apply (modes.toModes, { feedbackLowPass.getState(), deEmphasis.getState(), dcBlocker.getState() });
-}
-
-void SaturationStage::store (double newFeedback, double preState, const SectionModes::Vector& modeValues) noexcept
-{
-    const auto states = SectionModes::apply (modes.toStates, modeValues);
-    feedback = newFeedback;
-    preEmphasis.setState (preState);
-    feedbackLowPass.setState (states[0]);
-    deEmphasis.setState (states[1]);
-    dcBlocker.setState (states[2]);
+    return SectionModes::apply (modes.toStates, modeState);
 }
 
 void SaturationStage::reset() noexcept
 {
     feedback = 0.0;
     preEmphasis.reset();
-    feedbackLowPass.reset();
-    deEmphasis.reset();
-    dcBlocker.reset();
-}
-
-bool SaturationStage::isFinite() const noexcept
-{
-    return std::isfinite (feedback) && std::isfinite (preEmphasis.getState())
-           && std::isfinite (feedbackLowPass.getState()) && std::isfinite (deEmphasis.getState())
-           && std::isfinite (dcBlocker.getState());
+    modeState = {};
 }
 } // namespace qb4t7

@@ -1,12 +1,12 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "Finite.h"
+#include "Lanes.h"
 #include "OnePoleSection.h"
 #include "SectionModes.h"
-#include "StereoLanes.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace qb4t7
 {
@@ -14,6 +14,9 @@ namespace qb4t7
     product that adds low-order colouration, the clipper, a de-emphasis shelf and a DC
     blocker. The single-precision path rounds at exactly the points its sound depends on;
     the sections and the feedback state always stay double precision.
+
+    The stage holds the coefficients and the states between blocks; its samples run through
+    Lanes, both channels' stages side by side.
 */
 class SaturationStage
 {
@@ -30,36 +33,6 @@ public:
     */
     void configure (double sampleRate) noexcept;
 
-    template <typename Sample>
-    void process (Sample* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i]);
-    }
-
-    /** Two stages side by side, the left and right channel in the lanes of one register
-        (right may be null: a mono block, whose second lane idles). See processLanes.
-    */
-    template <typename Sample>
-    static void processPair (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept;
-
-    template <typename Sample>
-    Sample processSample (Sample x) noexcept
-    {
-        // The clipper runs in the precision of the path: in single precision its inputs,
-        // the feedback product and both clipped values are floats.
-        const auto y = static_cast<Sample> (preEmphasis.tickHighShelf (0.2 * static_cast<double> (x)));
-        const auto t = static_cast<Sample> (feedback) * y;
-        const auto ct = t / std::sqrt (t * t + Sample (1));
-        const auto q = feedbackLowPass.tickLowPass (static_cast<double> (Sample (0.2) * ct));
-        const auto cy = y / std::sqrt (y * y + Sample (1));
-        const auto u = static_cast<double> (cy) - q;
-        const auto v = deEmphasis.tickHighShelf (u);
-        const auto w = dcBlocker.tickHighPass (v);
-        feedback = w;
-        return Sample (5) * static_cast<Sample> (w);
-    }
-
     void reset() noexcept;
 
     /** Both channels' stages in registers, stepped by the caller sample by sample. */
@@ -67,24 +40,31 @@ public:
     class Lanes;
 
     /** True when the feedback and every section state are finite. */
-    bool isFinite() const noexcept;
+    bool isFinite() const noexcept
+    {
+        return allFinite (feedback, preEmphasis.getState(), modeState[0], modeState[1], modeState[2]);
+    }
 
     double getFeedback() const noexcept { return feedback; }
 
-private:
-    /** The three sections' states as their modes, and back (with the feedback and the
-        pre-emphasis state, which the lanes keep as they are).
+    /** The states of the three sections after the clipper (the 500 Hz low-pass, the
+        de-emphasis shelf and the DC blocker), which the stage keeps as their modes.
     */
-    SectionModes::Vector modeStates() const noexcept;
-    void store (double newFeedback, double preState, const SectionModes::Vector& modeValues) noexcept;
+    SectionModes::Vector sectionStates() const noexcept;
 
+private:
     double feedback = 0.0;
     double configuredRate = 0.0;
     SectionModes modes;
     OnePoleSection preEmphasis;
+
+    // The three sections after the clipper hold their coefficients; their state is kept as
+    // the modes' (modeState), in which the lanes run them, so a block starts and ends without
+    // converting between the two.
     OnePoleSection feedbackLowPass;
     OnePoleSection deEmphasis;
     OnePoleSection dcBlocker;
+    SectionModes::Vector modeState {};
 };
 
 /** Both channels' stages in registers for a run of samples: made from the stages, stepped
@@ -110,49 +90,41 @@ public:
     [[gnu::always_inline]] Lanes (SaturationStage& leftStage, SaturationStage* rightStage) noexcept
         : left (leftStage), right (rightStage)
     {
-        const auto& r = right != nullptr ? *right : left;
-        const auto both = [&r, this] (auto member)
-        { return D::of (member (left), member (r)); };
+        // Both stages are designed for one sample rate, so both lanes take the left stage's
+        // coefficients.
+        const auto& modes = left.modes;
+        cPre = lanes::both (left.preEmphasis.getCoefficient());
+        gPre = lanes::both (left.preEmphasis.getGain());
+        directP = lanes::both (modes.directP);
+        directCy = lanes::both (modes.directCy);
 
-        cPre = both ([] (const SaturationStage& s)
-                     { return s.preEmphasis.getCoefficient(); });
-        gPre = both ([] (const SaturationStage& s)
-                     { return s.preEmphasis.getGain(); });
-        directP = both ([] (const SaturationStage& s)
-                        { return s.modes.directP; });
-        directCy = both ([] (const SaturationStage& s)
-                         { return s.modes.directCy; });
-
-        const auto leftModes = left.modeStates();
-        const auto rightModes = right != nullptr ? right->modeStates() : SectionModes::Vector {};
+        const auto& leftModes = left.modeState;
+        const auto rightModes = right != nullptr ? right->modeState : SectionModes::Vector {};
 
         for (std::size_t k = 0; k < 3; ++k)
         {
-            pole[k] = both ([k] (const SaturationStage& s)
-                            { return s.modes.pole[k]; });
-            fromP[k] = both ([k] (const SaturationStage& s)
-                             { return s.modes.fromP[k]; });
-            fromCy[k] = both ([k] (const SaturationStage& s)
-                              { return s.modes.fromCy[k]; });
-            mode[k] = D::of (leftModes[k], rightModes[k]);
+            pole[k] = lanes::both (modes.pole[k]);
+            fromP[k] = lanes::both (modes.fromP[k]);
+            fromCy[k] = lanes::both (modes.fromCy[k]);
+            mode[k] = lanes::pair (leftModes[k], rightModes[k]);
         }
 
-        pre = D::of (left.preEmphasis.getState(), right != nullptr ? right->preEmphasis.getState() : 0.0);
-        feedback = D::of (left.feedback, right != nullptr ? right->feedback : 0.0);
-        narrowFeedback = stereo::narrow<Sample> (feedback);
+        pre = lanes::pair (left.preEmphasis.getState(), right != nullptr ? right->preEmphasis.getState() : 0.0);
+        feedback = lanes::pair (left.feedback, right != nullptr ? right->feedback : 0.0);
+        narrowFeedback = lanes::narrow<Sample> (feedback);
     }
 
     /** Sample i of x (and y, in stereo), in place. */
     [[gnu::always_inline]] void step (Sample* x, Sample* y, int i) noexcept
     {
-        const auto sampleOne = S::both (Sample (1));
+        const auto sampleOne = lanes::both (Sample (1));
 
         // Off the loop's chain: the pre-emphasis, the main clipper, and each mode's decay and
         // share of the main signal.
-        const auto in = D::both (0.2) * stereo::widen (S::of (x[i], right != nullptr ? y[i] : Sample (0)));
+        const auto in = lanes::both (0.2) * lanes::widen (lanes::pair (x[i], right != nullptr ? y[i] : Sample (0)));
         pre = pre + cPre * (in - pre);
-        const auto emphasised = stereo::narrow<Sample> (in + gPre * (in - pre));
-        const auto cy = stereo::widen (emphasised / sqrt (emphasised * emphasised + sampleOne));
+        const auto emphasised = lanes::narrow<Sample> (in + gPre * (in - pre));
+        const auto cy = lanes::widen (emphasised / lanes::sqrt (emphasised * emphasised + sampleOne));
         const auto m = (mode[0] + mode[1]) + (mode[2] + directCy * cy);
         D decayed[3];
         for (std::size_t k = 0; k < 3; ++k)
@@ -160,31 +132,37 @@ public:
 
         // The chain: the feedback product, its clipper and the fed-back value.
         const auto t = narrowFeedback * emphasised;
-        const auto p = stereo::widen (S::both (Sample (0.2)) * (t / sqrt (t * t + sampleOne)));
+        const auto p = lanes::widen (lanes::both (Sample (0.2)) * (t / lanes::sqrt (t * t + sampleOne)));
         feedback = directP * p + m;
-        narrowFeedback = stereo::narrow<Sample> (feedback);
+        narrowFeedback = lanes::narrow<Sample> (feedback);
 
         for (std::size_t k = 0; k < 3; ++k)
             mode[k] = decayed[k] + fromP[k] * p;
 
-        const auto out = S::both (Sample (5)) * narrowFeedback;
-        x[i] = out.left();
+        const auto out = lanes::both (Sample (5)) * narrowFeedback;
+        x[i] = out[0];
         if (right != nullptr)
-            y[i] = out.right();
+            y[i] = out[1];
     }
 
     /** Hands the states back to the stages. */
     [[gnu::always_inline]] void finish() noexcept
     {
-        left.store (feedback.left(), pre.left(), { mode[0].left(), mode[1].left(), mode[2].left() });
+        const auto handBack = [this] (SaturationStage& stage, int lane) noexcept
+        {
+            stage.feedback = feedback[lane];
+            stage.preEmphasis.setState (pre[lane]);
+            stage.modeState = { mode[0][lane], mode[1][lane], mode[2][lane] };
+        };
 
+        handBack (left, 0);
         if (right != nullptr)
-            right->store (feedback.right(), pre.right(), { mode[0].right(), mode[1].right(), mode[2].right() });
+            handBack (*right, 1);
     }
 
 private:
-    using D = stereo::Lanes<double>;
-    using S = stereo::Lanes<Sample>;
+    using D = lanes::Doubles;
+    using S = lanes::Of<Sample>;
 
     SaturationStage& left;
     SaturationStage* right;
@@ -195,14 +173,4 @@ private:
     S narrowFeedback;
 };
 
-template <typename Sample>
-void SaturationStage::processPair (SaturationStage& left, SaturationStage* right, Sample* x, Sample* y, int numSamples) noexcept
-{
-    Lanes<Sample> lanes (left, right);
-
-    for (int i = 0; i < numSamples; ++i)
-        lanes.step (x, y, i);
-
-    lanes.finish();
-}
 } // namespace qb4t7

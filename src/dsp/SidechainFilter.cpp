@@ -5,12 +5,17 @@
 
 namespace qb4t7
 {
-void SidechainFilter::configure (bool deep, double sampleRate) noexcept
+SidechainFilter::Coefficients SidechainFilter::Coefficients::of (bool deep, double sampleRate) noexcept
 {
-    highPass.setup (OnePoleSection::Mode::HighPass, highPassHz, 0.0, sampleRate);
-    lowPass.setup (OnePoleSection::Mode::LowPass, lowPassHz, 0.0, sampleRate);
-    highPassEnabled = deep;
-    lowPassEnabled = deep;
+    return { OnePoleSection::coefficientFor (highPassHz, sampleRate), OnePoleSection::coefficientFor (lowPassHz, sampleRate), deep };
+}
+
+void SidechainFilter::configure (const Coefficients& coefficients) noexcept
+{
+    highPass.setCoefficients (OnePoleSection::Mode::HighPass, coefficients.highPass, 0.0);
+    lowPass.setCoefficients (OnePoleSection::Mode::LowPass, coefficients.lowPass, 0.0);
+    highPassEnabled = coefficients.enabled;
+    lowPassEnabled = coefficients.enabled;
 }
 
 void SidechainFilter::reset() noexcept
@@ -19,8 +24,4 @@ void SidechainFilter::reset() noexcept
     lowPass.reset();
 }
 
-bool SidechainFilter::isFinite() const noexcept
-{
-    return std::isfinite (highPass.getState()) && std::isfinite (lowPass.getState());
-}
 } // namespace qb4t7

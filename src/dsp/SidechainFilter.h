@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "Finite.h"
 #include "OnePoleSection.h"
 
 namespace qb4t7
@@ -15,7 +16,18 @@ public:
     static constexpr double highPassHz = 220.0;
     static constexpr double lowPassHz = 2250.0;
 
-    void configure (bool deep, double sampleRate) noexcept;
+    /** The sections' coefficients and whether they run, for Deep at a sample rate. */
+    struct Coefficients
+    {
+        double highPass = 0.0;
+        double lowPass = 0.0;
+        bool enabled = false;
+
+        static Coefficients of (bool deep, double sampleRate) noexcept;
+    };
+
+    void configure (const Coefficients& coefficients) noexcept;
+    void configure (bool deep, double sampleRate) noexcept { configure (Coefficients::of (deep, sampleRate)); }
 
     template <typename Sample>
     void process (Sample* samples, int numSamples) noexcept
@@ -61,7 +73,7 @@ public:
     void reset() noexcept;
 
     /** True when every state value is finite. */
-    bool isFinite() const noexcept;
+    bool isFinite() const noexcept { return allFinite (highPass.getState(), lowPass.getState()); }
 
     const OnePoleSection& getHighPass() const noexcept { return highPass; }
     const OnePoleSection& getLowPass() const noexcept { return lowPass; }

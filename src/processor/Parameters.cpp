@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Parameters.h"
 
+#include "Processor.h"
 #include "text/ParameterText.h"
 
 #include <cmath>
@@ -19,20 +20,19 @@ namespace
                                           { return static_cast<float> (leadingNumber (text)); });
     }
 
-    /** A linear range on a 0.1 grid, computed exactly as the framework's own, except that a
-        value that is not a number lands on the start of the range.
+    /** A linear range on a 0.1 grid, the framework's own except that a value that is not a
+        number lands on the start of the range.
     */
     juce::NormalisableRange<float> nanSafeRange (float minimum, float maximum)
     {
         constexpr float step = 0.1f;
 
+        using Function = juce::NormalisableRange<float>::ValueRemapFunction;
         juce::NormalisableRange<float> range (
             minimum,
             maximum,
-            [] (float start, float end, float proportion)
-            { return start + (end - start) * proportion; },
-            [] (float start, float end, float value)
-            { return (value - start) / (end - start); },
+            Function {},
+            Function {},
             [] (float start, float end, float value)
             {
                 if (std::isnan (value))
@@ -65,6 +65,35 @@ namespace
         }
     };
 } // namespace
+
+void addTo (Processor& p)
+{
+    p.addParameter (p.inputParam = makeDecibelFloat ("Input", -20.0f, 20.0f, -8.0f));
+    p.addParameter (p.outputParam = makeDecibelFloat ("Output", -20.0f, 20.0f, 8.0f));
+    p.addParameter (p.deepParam = makeSwitch ("Deep"));
+    p.addParameter (p.relaxedParam = makeSwitch ("Relaxed"));
+    p.addParameter (p.dualMonoParam = makeSwitch ("DualMono"));
+    p.addParameter (p.negativeParam = makeSwitch ("Negative"));
+    p.addParameter (p.mixParam = makeDecibelFloat ("Mix", 0.0f, 100.0f, 100.0f));
+    p.addParameter (p.meterTypeParam = makeMeterType());
+    p.addParameter (p.bypassParam = makeSwitch ("Bypass"));
+}
+
+EngineControls readControls (const Processor& p) noexcept
+{
+    EngineControls c;
+    c.inputDb = p.inputParam->get();
+    // The value a parameter holds is on its grid already; its range alone gives the position.
+    c.inputPosition = p.inputParam->getNormalisableRange().convertTo0to1 (c.inputDb);
+    c.outputDb = p.outputParam->get();
+    c.mixPercent = p.mixParam->get();
+    c.deep = p.deepParam->get();
+    c.relaxed = p.relaxedParam->get();
+    c.dualMono = p.dualMonoParam->get();
+    c.negative = p.negativeParam->get();
+    c.meterType = p.meterTypeParam->getIndex();
+    return c;
+}
 
 juce::AudioParameterFloat* makeDecibelFloat (const char* id, float minimum, float maximum, float defaultValue)
 {

@@ -1,7 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "SignalPath.h"
 #include "dsp/CompressorChannel.h"
+#include "dsp/EngineSettings.h"
 #include "dsp/MeterBallistics.h"
 #include "dsp/SaturationStage.h"
 #include "dsp/SidechainFilter.h"
@@ -11,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace qb4t7
 {
@@ -49,12 +50,7 @@ public:
     static constexpr const char* stateTag = "OstrevaneQB4T7";
 
     /** The gain-reduction needle's position with no gain reduction. */
-    static constexpr double grMeterRest = 0.635;
-
-    /** The seed after the given number of draws of the jitter's generator (the framework's
-        random generator, drawn by jitter::next), without drawing them.
-    */
-    static juce::int64 skipAhead (juce::int64 seed, int steps) noexcept;
+    static constexpr double grMeterRest = SignalPath::grMeterRest;
 
     /** The lowest gain the running compressors reached in the last block given to
         processBlock (either channel's in dual mono); 1.0 after a bypassed or empty block.
@@ -64,7 +60,13 @@ public:
     double getLastBlockLowestGain() const noexcept { return lastBlockLowestGain; }
 
     /** The longest slice processed in one go; longer host blocks are processed in slices. */
-    int getScratchCapacity() const noexcept { return scratchCapacity; }
+    int getScratchCapacity() const noexcept { return signalPath->getCapacity(); }
+
+    /** Forgets the settings derived from the parameters, so the next block derives them again,
+        as it does whenever a parameter or the sample rate has changed since the block before.
+        For tests that compare the two; call it between blocks.
+    */
+    void forgetSettings() noexcept { settingsValid = false; }
 
     juce::AudioParameterFloat* inputParam = nullptr;
     juce::AudioParameterFloat* outputParam = nullptr;
@@ -77,17 +79,17 @@ public:
     juce::AudioParameterBool* bypassParam = nullptr;
 
     /** The entries of meterValues. */
-    static constexpr size_t gainReductionReading = 0;
-    static constexpr size_t outputReading = 1;
+    static constexpr size_t gainReductionReading = SignalPath::gainReductionReading;
+    static constexpr size_t outputReading = SignalPath::outputReading;
 
     /** The MeterType parameter's indices. */
-    static constexpr int meterTypeOut = 0;
-    static constexpr int meterTypeGainReduction = 1;
+    static constexpr int meterTypeOut = EngineControls::meterTypeOut;
+    static constexpr int meterTypeGainReduction = EngineControls::meterTypeGainReduction;
 
     /** [gainReductionReading] the gain-reduction needle position, [outputReading] the
         output-level needle position.
     */
-    std::array<std::atomic<double>, 2> meterValues;
+    SignalPath::MeterValues meterValues;
     std::atomic<bool> isMono { false };
 
     std::unique_ptr<MeterBallistics> meterOut;
@@ -104,49 +106,17 @@ public:
 
 private:
     template <typename Sample>
-    struct Scratch
-    {
-        juce::AudioBuffer<Sample> dry, sideChain, gains;
-        juce::AudioBuffer<float> jitter;
+    void process (juce::AudioBuffer<Sample>& buffer);
 
-        void resize (int capacity)
-        {
-            jitter.setSize (2, capacity, false, true, false);
-            dry.setSize (2, capacity, false, true, false);
-            sideChain.setSize (2, capacity, false, true, false);
-            gains.setSize (1, capacity, false, true, false);
-        }
-    };
-
-    /** What one block reads from the parameters, taken once at its start. */
-    struct BlockParameters
-    {
-        float inputGain = 1.0f;
-        float outputGain = 1.0f;
-        float mix = 1.0f;
-        bool dualMono = false;
-        int meterType = meterTypeGainReduction;
-    };
-
-    template <typename Sample>
-    void processAnyPrecision (juce::AudioBuffer<Sample>& buffer, Scratch<Sample>& scratch);
-
-    /** One slice of a block; raises sideChainPeak to the slice's side-chain peak, and returns
-        the gain-reduction needle's new value when it was fed here.
+    /** The settings for this block: derived again only when a parameter or the sample rate
+        has changed since they were last derived (they are a pure function of the two).
     */
-    template <typename Sample>
-    std::optional<double> processSlice (Sample* const* channels, int numChannels, int numSamples, bool isStereo, bool wholeBlock, const BlockParameters& block, Scratch<Sample>& scratch, std::array<juce::int64, 2>& jitterSeeds, double& sideChainPeak);
+    const EngineSettings& currentSettings() noexcept;
 
-    void updateMeters (int numSamples, int meterType, double sideChainPeak, double lowestGain, std::optional<double> grNeedleValue);
-
-    BlockParameters configureEngine();
-    void recoverFromNonFiniteState() noexcept;
-    void resizeScratch (int capacity);
-
-    int scratchCapacity = 0;
+    std::unique_ptr<SignalPath> signalPath;
+    EngineSettings settings;
+    bool settingsValid = false;
     double lastBlockLowestGain = 1.0;
-    Scratch<float> floatScratch;
-    Scratch<double> doubleScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -1,4 +1,5 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "EngineRuns.h"
 #include "dsp/CompressorChannel.h"
 #include "dsp/GainLawApproximations.h"
 
@@ -125,8 +126,10 @@ namespace
         double feed (double level, int samples)
         {
             double g = channel.getGain();
+            CompressorChannel::Run<float> run (channel);
             for (int i = 0; i < samples; ++i)
-                g = channel.processSample<float> (level);
+                g = run.step (static_cast<float> (level));
+            run.finish();
             return g;
         }
 
@@ -215,27 +218,24 @@ namespace
         EXPECT_EQ (d.channel.getAttackCoef(), attack);
     }
 
-    TEST (CompressorDynamics, BlockOperationsRecordTheirLowestGain)
+    TEST (CompressorDynamics, ARunRecordsItsLowestGain)
     {
-        CompressorChannel a, b;
-        const auto settings = deriveSettings (0.8, false, false);
-        a.configure (settings, 44100.0);
-        b.configure (settings, 44100.0);
+        CompressorChannel channel;
+        channel.configure (deriveSettings (0.8, false, false), 44100.0);
 
-        std::vector<float> sideChain (512), audio (512, 1.0f), gains (512);
+        std::vector<float> sideChain (512);
         for (size_t i = 0; i < 512; ++i)
             sideChain[i] = i < 100 ? 0.5f : 0.0f;
 
-        a.applyToBlock (sideChain.data(), audio.data(), 512);
-        b.computeGains (sideChain.data(), gains.data(), 512);
-        EXPECT_EQ (audio, gains);
-        EXPECT_EQ (a.getMinGain(), b.getMinGain());
-        EXPECT_FLOAT_EQ (static_cast<float> (a.getMinGain()), *std::min_element (gains.begin(), gains.end()));
+        const auto gains = test::computeGains (channel, sideChain);
+        EXPECT_LT (channel.getMinGain(), 1.0);
+        EXPECT_FLOAT_EQ (static_cast<float> (channel.getMinGain()), *std::min_element (gains.begin(), gains.end()));
 
-        const auto gainBefore = a.getGain();
-        a.applyToBlock<float> (nullptr, nullptr, 0);
-        EXPECT_EQ (a.getMinGain(), 1.0);
-        EXPECT_EQ (a.getGain(), gainBefore);
+        // A run of no samples reports no gain reduction and changes no state.
+        const auto gainBefore = channel.getGain();
+        test::computeGains (channel, std::vector<float> {});
+        EXPECT_EQ (channel.getMinGain(), 1.0);
+        EXPECT_EQ (channel.getGain(), gainBefore);
     }
 
     TEST (CompressorDynamics, SingleAndDoublePrecisionAgreeWithinFloatRounding)
@@ -248,17 +248,21 @@ namespace
             d.configure (settings, 48000.0);
 
             juce::Random random (5);
+            CompressorChannel::Run<float> inFloat (f);
+            CompressorChannel::Run<double> inDouble (d);
             for (int i = 0; i < 48000; ++i)
             {
-                const auto level = static_cast<double> (static_cast<float> (random.nextDouble() * (i % 4800 < 2400 ? 0.8 : 0.001)));
-                const auto gf = f.processSample<float> (level);
-                const auto gd = d.processSample<double> (level);
+                const auto level = static_cast<float> (random.nextDouble() * (i % 4800 < 2400 ? 0.8 : 0.001));
+                const auto gf = inFloat.step (level);
+                const auto gd = inDouble.step (static_cast<double> (level));
                 ASSERT_NEAR (gf, gd, 1.0e-4 * gd) << i;
             }
         }
     }
 
-    /** A block's gains computed in one go, and the same side-chain fed sample by sample. */
+    /** A block's gains computed chunk by chunk, and the same side-chain fed sample by sample
+        (the two ways the signal path runs a compressor, for long and for short blocks).
+    */
     template <typename Sample>
     void expectBlockEqualsSampleBySample (const ChannelSettings& settings, const std::vector<Sample>& sideChain, const char* what)
     {
@@ -266,18 +270,20 @@ namespace
         block.configure (settings, 48000.0);
         single.configure (settings, 48000.0);
 
-        std::vector<Sample> gains (sideChain.size());
-        block.computeGains (sideChain.data(), gains.data(), static_cast<int> (sideChain.size()));
+        const auto gains = test::computeGains (block, sideChain);
+        CompressorChannel::Run<Sample> singleRun (single);
 
         for (size_t i = 0; i < sideChain.size(); ++i)
         {
-            const auto expected = static_cast<Sample> (single.processSample<Sample> (static_cast<double> (sideChain[i])));
+            const auto expected = static_cast<Sample> (singleRun.step (sideChain[i]));
 
             // Bit for bit, so the sign of zero counts; any NaN matches a NaN.
             const auto bothNaN = std::isnan (gains[i]) && std::isnan (expected);
             ASSERT_TRUE (bothNaN || std::memcmp (&gains[i], &expected, sizeof (Sample)) == 0)
                 << what << (sizeof (Sample) == 4 ? " float" : " double") << " sample " << i << ": " << gains[i] << " vs " << expected;
         }
+
+        singleRun.finish();
 
         // A NaN's sign and payload depend on the order the compiler gave an operation's operands.
         const auto same = [] (double x, double y)
@@ -288,8 +294,8 @@ namespace
 
     TEST (CompressorDynamics, BlocksComputeExactlyWhatSingleSamplesCompute)
     {
-        // The block path computes the gain law two samples at a time and leaves rare values
-        // (silence, subnormal and non-finite levels, huge reductions) to the per-sample code.
+        // The chunks compute the gain law two samples at a time and leave rare values (silence,
+        // subnormal and non-finite levels, huge reductions) to the per-sample code.
         struct Case
         {
             const char* what;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -71,6 +72,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int preparedBlockSize = 512;
     constexpr int longBlockSize = 5000; // beyond the scratch space, so it runs in slices
+    constexpr int shortTailBlockSize = 4100; // two whole slices and a short one, frame by frame
     constexpr int signalLength = 6000;
 
     /** Full-scale program material in a few lines: a kick, a chord with vibrato and noise
@@ -232,7 +234,8 @@ namespace
     */
     std::vector<Case> contractTable()
     {
-        const int blockSizes[] = { 1, 37, preparedBlockSize, longBlockSize };
+        // Short blocks run frame by frame, longer ones in chunks.
+        const int blockSizes[] = { 1, 15, 37, preparedBlockSize, longBlockSize, shortTailBlockSize };
         const float mixes[] = { 100.0f, 100.0f, 35.0f };
         std::vector<Case> cases;
         int k = 0;
@@ -243,7 +246,7 @@ namespace
                     for (const auto doublePrecision : { false, true })
                         for (const auto signal : { Signal::music, Signal::sines, Signal::silence, Signal::hugeBurst, Signal::nanBurst })
                         {
-                            cases.push_back ({ layout, voicing, inputDb, doublePrecision, blockSizes[k % 4], (k / 4 + k / 7) % 2, signal, mixes[k % 3] });
+                            cases.push_back ({ layout, voicing, inputDb, doublePrecision, blockSizes[static_cast<size_t> (k) % std::size (blockSizes)], (k / 4 + k / 7) % 2, signal, mixes[k % 3] });
                             ++k;
                         }
 
@@ -278,7 +281,7 @@ namespace
                 auto drawn = static_cast<std::uint64_t> (start);
                 for (int i = 0; i < steps; ++i)
                     jitter::next (drawn);
-                EXPECT_EQ (Processor::skipAhead (start, steps), static_cast<juce::int64> (drawn)) << start << " after " << steps;
+                EXPECT_EQ (jitter::advance (static_cast<std::uint64_t> (start), jitter::stepsOf (static_cast<std::uint64_t> (steps))), drawn) << start << " after " << steps;
             }
     }
 } // namespace

@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "EngineRuns.h"
 #include "processor/Processor.h"
 
 #include <functional>

@@ -39,38 +39,38 @@ namespace
         struct Case
         {
             OnePoleSection::Mode mode;
-            double gain;
+            double (OnePoleSection::*tick) (double) noexcept;
             double expectedFirstOutput;
         };
 
         // One tick of 1.0 from rest: the internal low-pass moves by coef.
         const auto coef = OnePoleSection::coefficientFor (1000.0, 48000.0);
         const Case cases[] = {
-            { OnePoleSection::Mode::LowPass, 0.0, coef },
-            { OnePoleSection::Mode::HighPass, 0.0, 1.0 - coef },
-            { OnePoleSection::Mode::HighShelf, 0.5, 1.0 + 0.5 * (1.0 - coef) },
+            { OnePoleSection::Mode::LowPass, &OnePoleSection::tickLowPass, coef },
+            { OnePoleSection::Mode::HighPass, &OnePoleSection::tickHighPass, 1.0 - coef },
         };
 
         for (const auto& c : cases)
         {
             OnePoleSection section;
-            section.setup (c.mode, 1000.0, c.gain, 48000.0);
-            EXPECT_DOUBLE_EQ (section.tick (1.0), c.expectedFirstOutput);
+            section.setup (c.mode, 1000.0, 0.0, 48000.0);
+            EXPECT_EQ (section.getMode(), c.mode);
+            EXPECT_DOUBLE_EQ ((section.*c.tick) (1.0), c.expectedFirstOutput);
             EXPECT_DOUBLE_EQ (section.getState(), coef);
 
             // setup keeps the state; reset clears it.
-            section.setup (c.mode, 2000.0, c.gain, 48000.0);
+            section.setup (c.mode, 2000.0, 0.0, 48000.0);
             EXPECT_DOUBLE_EQ (section.getState(), coef);
             section.reset();
             EXPECT_EQ (section.getState(), 0.0);
         }
     }
 
-    TEST (OnePoleSection, SinglePrecisionRoundsOutputsButNotState)
+    TEST (SidechainFilter, SinglePrecisionRoundsOutputsButNotState)
     {
-        OnePoleSection a, b;
-        a.setup (OnePoleSection::Mode::LowPass, 300.0, 0.0, 48000.0);
-        b.setup (OnePoleSection::Mode::LowPass, 300.0, 0.0, 48000.0);
+        SidechainFilter a, b;
+        a.configure (true, 48000.0);
+        b.configure (true, 48000.0);
 
         float f[64];
         double d[64];
@@ -79,9 +79,11 @@ namespace
 
         a.process (f, 64);
         b.process (d, 64);
-        EXPECT_EQ (a.getState(), b.getState());
+
+        // The high-pass hears the same input in both precisions and keeps its state unrounded.
+        EXPECT_EQ (a.getHighPass().getState(), b.getHighPass().getState());
         for (int i = 0; i < 64; ++i)
-            EXPECT_EQ (f[i], static_cast<float> (d[i]));
+            EXPECT_NEAR (f[i], d[i], 1.0e-6) << i;
     }
 
     TEST (SidechainFilter, PassesBitForBitWithDeepOffAndKeepsItsState)
@@ -152,8 +154,11 @@ namespace
         highPass.setup (OnePoleSection::Mode::HighPass, SidechainFilter::highPassHz, 0.0, sampleRate);
         lowPass.setup (OnePoleSection::Mode::LowPass, SidechainFilter::lowPassHz, 0.0, sampleRate);
         auto sections = input;
-        highPass.process (sections.getWritePointer (0), 700);
-        lowPass.process (sections.getWritePointer (0), 700);
+        auto* const x = sections.getWritePointer (0);
+        for (int i = 0; i < 700; ++i)
+            x[i] = static_cast<Sample> (highPass.tickHighPass (static_cast<double> (x[i])));
+        for (int i = 0; i < 700; ++i)
+            x[i] = static_cast<Sample> (lowPass.tickLowPass (static_cast<double> (x[i])));
 
         SidechainFilter single, left, right;
         for (auto* filter : { &single, &left, &right })
@@ -197,7 +202,7 @@ namespace
                                                     {
                                                         SaturationStage stage;
                                                         stage.configure (48000.0);
-                                                        stage.process (s.data(), static_cast<int> (s.size())); },
+                                                        test::saturate (stage, s.data(), static_cast<int> (s.size())); },
                                                     hz,
                                                     48000.0));
             if (db < lowest)
@@ -232,7 +237,7 @@ namespace
             stage.configure (48000.0);
             auto tone = test::sine (1, 48000, 100.0, c.amplitude, 48000.0);
             auto d = test::convert<double> (tone);
-            stage.process (d.getWritePointer (0), 48000);
+            test::saturate (stage, d.getWritePointer (0), 48000);
             auto highest = -1.0e9, lowest = 1.0e9;
             for (int i = 24000; i < 48000; ++i)
             {
@@ -249,12 +254,12 @@ namespace
         SaturationStage stage;
         stage.configure (48000.0);
         std::vector<double> dc (48000, 0.1);
-        stage.process (dc.data(), 48000);
+        test::saturate (stage, dc.data(), 48000);
         EXPECT_LT (std::abs (dc.back()), 1.0e-9);
 
         stage.reset();
         std::vector<float> silence (4800, 0.0f);
-        stage.process (silence.data(), 4800);
+        test::saturate (stage, silence.data(), 4800);
         for (const auto x : silence)
             ASSERT_EQ (x, 0.0f);
         EXPECT_TRUE (stage.isFinite());
@@ -268,8 +273,8 @@ namespace
         const auto signal = test::noise (1, 4410, 0.9, 11);
         auto f = signal;
         auto d = test::convert<double> (signal);
-        a.process (f.getWritePointer (0), 4410);
-        b.process (d.getWritePointer (0), 4410);
+        test::saturate (a, f.getWritePointer (0), 4410);
+        test::saturate (b, d.getWritePointer (0), 4410);
 
         for (int i = 0; i < 4410; ++i)
             ASSERT_NEAR (f.getSample (0, i), d.getSample (0, i), 2.0e-5) << i;

@@ -435,4 +435,7 @@ void ReferenceEngine::processAny (Sample* const* channels, int numChannels, int 
         if (! meter->isFinite())
             meter->reset();
 }
+
+template float ReferenceEngine::Saturation::tick<float> (float);
+template double ReferenceEngine::Saturation::tick<double> (double);
 } // namespace qb4t7::test

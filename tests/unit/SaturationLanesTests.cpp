@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "EngineHarness.h"
+#include "ReferenceEngine.h"
 #include "dsp/SaturationStage.h"
 #include "dsp/SectionModes.h"
 
@@ -13,7 +14,7 @@ namespace qb4t7
 {
 namespace
 {
-    /** The two-channel lanes against the stage's literal tick, over a second of loud noise and
+    /** The two-channel lanes against the literal stage (ReferenceEngine), over a second of loud noise and
         a quiet tail, in runs of odd and even lengths: the folded feedback sum may differ by a few
         units in the last place, so every output stays within 2^-20 of the literal one (relative,
         floor 2^-24), and a mono run leaves the unused stage alone.
@@ -26,9 +27,12 @@ namespace
 
         for (const bool stereoRun : { true, false })
         {
-            SaturationStage literalLeft, literalRight, left, right;
-            for (auto* stage : { &literalLeft, &literalRight, &left, &right })
-                stage->configure (48000.0);
+            test::ReferenceEngine::Saturation literalLeft, literalRight;
+            literalLeft.configure (48000.0);
+            literalRight.configure (48000.0);
+            SaturationStage left, right;
+            left.configure (48000.0);
+            right.configure (48000.0);
 
             auto literal = loud;
             auto lanes = loud;
@@ -40,8 +44,8 @@ namespace
                     for (int ch = 0; ch < 2; ++ch)
                         buffer->setSample (ch, i, buffer->getSample (ch, i) * quiet);
 
-                literal.setSample (0, i, literalLeft.processSample (literal.getSample (0, i)));
-                literal.setSample (1, i, literalRight.processSample (literal.getSample (1, i)));
+                literal.setSample (0, i, literalLeft.tick (literal.getSample (0, i)));
+                literal.setSample (1, i, literalRight.tick (literal.getSample (1, i)));
             }
 
             // In runs of odd and even lengths, as a host's blocks come: the lanes hand their
@@ -50,7 +54,10 @@ namespace
             for (int start = 0, r = 0; start < length; ++r)
             {
                 const auto count = std::min (runLengths[static_cast<size_t> (r) % std::size (runLengths)], length - start);
-                SaturationStage::processPair (left, stereoRun ? &right : nullptr, lanes.getWritePointer (0) + start, lanes.getWritePointer (1) + start, count);
+                SaturationStage::Lanes<Sample> run (left, stereoRun ? &right : nullptr);
+                for (int i = start; i < start + count; ++i)
+                    run.step (lanes.getWritePointer (0), lanes.getWritePointer (1), i);
+                run.finish();
                 start += count;
             }
 
@@ -120,7 +127,7 @@ namespace
         }
     }
 
-    TEST (SaturationLanes, AgreeWithTheLiteralTickInBothPrecisions)
+    TEST (SaturationLanes, AgreeWithTheLiteralStageInBothPrecisions)
     {
         lanesAgreeWithTheLiteralTick<float>();
         lanesAgreeWithTheLiteralTick<double>();

@@ -1,0 +1,517 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+//
+// One block's way through the engine. Per sample of each channel:
+//
+//     dry  = x
+//     x    = x * inputGain                                  drive
+//     sc   = |sideChainFilter (x)|                           side chain (band-limited with Deep)
+//     sc   = max (scLeft, scRight)   unless Dual Mono         link
+//     x    = saturation (x)                                  saturation
+//     x    = x * compressor (sc)                             gain
+//     x    = x * outputGain * (1 + jitter)                   output and jitter
+//     out  = dry + (x - dry) * mix                           mix
+//
+// then the selected needle's ballistics run over the block (output level or gain reduction).
+//
+// The schedule. Two chains hold a frame up: each saturation stage feeds its output back into
+// its next sample, and the compressor's gain smoothing feeds its gain into the next. Neither
+// waits on the other, so they run interleaved, and the processor fills the time each chain
+// leaves idle with the other's work:
+//   - both channels' saturation stages run side by side in the lanes of one register
+//     (SaturationStage::Lanes), one step per frame, and each step also draws both channels'
+//     jitter (integer work, in the shadow of the stages' chain);
+//   - the compressor (CompressorChannel::Run) works in chunks of 64 samples: the gain computer
+//     two samples at a time in two passes over the chunk, then the gain smoothing, beside
+//     which the next chunk's detector runs;
+//   - the saturation steps are spread over the compressor's passes: three quarters of a
+//     chunk's steps in the gain computer's two passes, the rest in the smoothing loop, one
+//     every fourth sample, so that every sample is saturated before its gain is delivered.
+// Linked stereo runs one compressor for both channels and keeps its gains for the finishing
+// pass; mono and Dual Mono apply each gain as it is delivered, Dual Mono's right channel in a
+// second run with nothing beside it. The finishing pass (output, jitter, mix) is plain
+// arithmetic per channel, which the compiler vectorises. Every result is as if each stage ran
+// alone, sample by sample.
+#include "SignalPath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qb4t7
+{
+namespace
+{
+    // 10^(-75/20) in single precision: the depth of the jitter.
+    constexpr float jitterDepth = 0.00017782794f;
+
+    // 10^(14.5/20): the output needle's scale.
+    constexpr double outMeterScale = 5.308844442309884;
+
+    // Slices shorter than this run frame by frame; longer ones on the schedule above.
+    constexpr int shortestChunkedSlice = 16;
+
+    /** The compressor over a run of samples, chunk by chunk, with deliver (i, gain) called for
+        each sample's gain in order and beside() called once per sample, always before that
+        sample's gain is delivered (the schedule above).
+    */
+    template <typename Sample, typename Deliver, typename Beside>
+    [[gnu::always_inline]] inline void compress (CompressorChannel::Run<Sample>& compressor, const Sample* sideChain, int numSamples, Deliver&& deliver, Beside&& beside) noexcept
+    {
+        constexpr int chunk = CompressorChannel::chunk;
+        constexpr int smoothingStride = 4;
+
+        for (int i = 0; i < std::min (chunk, numSamples); ++i)
+            compressor.detect (i, sideChain[i]);
+
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const auto length = std::min (chunk, numSamples - start);
+            const auto next = start + chunk;
+            const auto nextLength = std::max (0, std::min (chunk, numSamples - next));
+
+            // This chunk's share of the steps beside: a quarter in the smoothing loop, the
+            // rest split over the gain computer's two passes (no more than one per pair).
+            const auto pairs = length / 2;
+            const auto smoothingSteps = (length + smoothingStride - 1) / smoothingStride;
+            const auto passSteps = length - smoothingSteps;
+            const auto firstPassSteps = std::min (pairs, passSteps / 2);
+            const auto secondPassSteps = std::min (pairs, passSteps - firstPassSteps);
+
+            for (int p = 0; p < pairs; ++p)
+            {
+                if (p < firstPassSteps)
+                    beside();
+                compressor.gainChange (p);
+            }
+
+            for (int p = 0; p < pairs; ++p)
+            {
+                if (p < secondPassSteps)
+                    beside();
+                compressor.target (p);
+            }
+
+            compressor.settle (length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (i % smoothingStride == 0)
+                    beside();
+                if (i < nextLength)
+                    compressor.detect (i, sideChain[next + i]);
+                deliver (start + i, compressor.smooth (i));
+            }
+        }
+
+        compressor.finish();
+    }
+
+    /** The largest of the samples and zero, a NaN passed over, as a running maximum that starts
+        at zero finds it; kept as eight running maxima, so the comparisons do not wait on one
+        another. The samples' order does not change a maximum, and a sample's conversion to
+        double keeps its order.
+    */
+    template <typename Sample>
+    double peakOf (const Sample* samples, int numSamples) noexcept
+    {
+        const auto larger = [] (Sample a, Sample b) noexcept
+        { return a < b ? b : a; };
+        constexpr int runs = 8;
+        Sample peaks[runs] {};
+        int i = 0;
+
+        for (; i + runs <= numSamples; i += runs)
+            for (int k = 0; k < runs; ++k)
+                peaks[k] = larger (peaks[k], samples[i + k]);
+
+        for (; i < numSamples; ++i)
+            peaks[0] = larger (peaks[0], samples[i]);
+
+        auto peak = Sample (0);
+        for (const auto p : peaks)
+            peak = larger (peak, p);
+
+        return static_cast<double> (peak);
+    }
+} // namespace
+
+SignalPath::SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite)
+    : engine (engineObjects), meterValues (meterValuesToWrite)
+{
+}
+
+void SignalPath::setCapacity (int numSamples)
+{
+    if (numSamples == capacity)
+        return;
+
+    const auto size = static_cast<std::size_t> (numSamples);
+    const auto resize = [size] (auto& scratch)
+    {
+        for (auto* signals : { &scratch.dry, &scratch.sideChain })
+            for (auto& signal : *signals)
+                signal.assign (size, 0);
+        scratch.gains.assign (size, 0);
+    };
+
+    resize (floatScratch);
+    resize (doubleScratch);
+    for (auto& factors : jitterFactors)
+        factors.assign (size, 0.0f);
+
+    capacity = numSamples;
+}
+
+template <>
+SignalPath::Scratch<float>& SignalPath::scratchFor<float>() noexcept
+{
+    return floatScratch;
+}
+
+template <>
+SignalPath::Scratch<double>& SignalPath::scratchFor<double>() noexcept
+{
+    return doubleScratch;
+}
+
+void SignalPath::configure (const EngineSettings& settings) noexcept
+{
+    engine.saturationLeft.configure (settings.sampleRate);
+    engine.saturationRight.configure (settings.sampleRate);
+    engine.compressorLeft.configure (settings.compressor);
+    engine.compressorRight.configure (settings.compressor);
+    engine.sideChainFilterLeft.configure (settings.sideChain);
+    engine.sideChainFilterRight.configure (settings.sideChain);
+}
+
+template <typename Sample>
+double SignalPath::process (Sample* const* channels, int numChannels, int numSamples, const EngineSettings& settings, std::uint64_t& jitterState) noexcept
+{
+    // The jitter draws the generator for the whole of channel 0, then for channel 1: the right
+    // channel draws from a copy of the generator skipped ahead by one block.
+    std::array<std::uint64_t, 2> jitter { jitterState, jitterState };
+
+    if (numChannels == 2)
+    {
+        if (numSamples != skipLength)
+        {
+            skip = jitter::stepsOf (static_cast<std::uint64_t> (numSamples));
+            skipLength = numSamples;
+        }
+
+        jitter[1] = jitter::advance (jitterState, skip);
+    }
+
+    SliceResult block;
+    auto lowestGain = 1.0; // the running compressors'
+    auto lowestLeftGain = 1.0; // the left (or linked) compressor's, which the needle shows
+    const auto bothCompressorsRun = settings.controls.dualMono && numChannels == 2;
+    int done = 0;
+
+    // Blocks longer than the scratch signals run in slices; a block of zero samples still runs
+    // once, so the running compressors report no gain reduction for it.
+    do
+    {
+        const auto length = std::min (capacity, numSamples - done);
+        const std::array<Sample*, 2> slice { channels[0] + done, numChannels == 2 ? channels[1] + done : nullptr };
+        const auto result = length < shortestChunkedSlice ? processFrameByFrame (slice.data(), numChannels, length, length == numSamples, settings, jitter)
+                                                          : processInChunks (slice.data(), numChannels, length, length == numSamples, settings, jitter);
+
+        block.sideChainPeak = std::max (block.sideChainPeak, result.sideChainPeak);
+        block.grNeedleFed = result.grNeedleFed;
+        block.grNeedle = result.grNeedle;
+        lowestLeftGain = std::min (lowestLeftGain, engine.compressorLeft.getMinGain());
+        lowestGain = bothCompressorsRun ? std::min (lowestLeftGain, std::min (lowestGain, engine.compressorRight.getMinGain())) : lowestLeftGain;
+        done += length;
+    } while (done < numSamples);
+
+    jitterState = jitter[static_cast<std::size_t> (numChannels - 1)];
+
+    updateMeters (numSamples, settings.controls.meterType, block, lowestLeftGain);
+    recoverFromNonFiniteState();
+    return lowestGain;
+}
+
+template <typename Sample>
+SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, int numChannels, int numSamples, bool wholeBlock, const EngineSettings& settings, std::array<std::uint64_t, 2>& jitter) noexcept
+{
+    auto& scratch = scratchFor<Sample>();
+    const auto stereo = numChannels == 2;
+    const auto independent = settings.controls.dualMono || ! stereo;
+    auto* const left = channels[0];
+    auto* const right = channels[1];
+
+    // Drive: the dry copy, then the input gain; the side chain hears the driven signal.
+    const auto inputGain = static_cast<Sample> (settings.inputGain);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* const x = channels[ch];
+        auto* const dry = scratch.dry[static_cast<std::size_t> (ch)].data();
+        auto* const sideChain = scratch.sideChain[static_cast<std::size_t> (ch)].data();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dry[i] = x[i];
+            x[i] *= inputGain;
+            sideChain[i] = x[i];
+        }
+    }
+
+    // Side chain: Deep's band limits (the two channels' filters side by side), then rectified.
+    auto* const sideChainLeft = scratch.sideChain[0].data();
+    auto* const sideChainRight = scratch.sideChain[1].data();
+
+    if (stereo)
+        SidechainFilter::processPair (engine.sideChainFilterLeft, engine.sideChainFilterRight, sideChainLeft, sideChainRight, numSamples);
+    else
+        engine.sideChainFilterLeft.process (sideChainLeft, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* const sideChain = scratch.sideChain[static_cast<std::size_t> (ch)].data();
+        for (int i = 0; i < numSamples; ++i)
+            sideChain[i] = std::abs (sideChain[i]);
+    }
+
+    // Link: without Dual Mono both detectors hear the louder channel.
+    if (stereo && ! settings.controls.dualMono)
+        for (int i = 0; i < numSamples; ++i)
+            sideChainLeft[i] = sideChainRight[i] = std::max (sideChainLeft[i], sideChainRight[i]);
+
+    // Saturation and gain, interleaved (see the schedule above). Each saturation step also
+    // draws both channels' jitter factors for the finishing pass.
+    typename SaturationStage::template Lanes<Sample> saturation (engine.saturationLeft, stereo ? &engine.saturationRight : nullptr);
+    auto* const jitterLeft = jitterFactors[0].data();
+    auto* const jitterRight = jitterFactors[1].data();
+    int saturated = 0;
+
+    const auto saturateNext = [&]() noexcept
+    {
+        saturation.step (left, right, saturated);
+        jitterLeft[saturated] = 1.0f + jitter::next (jitter[0]) * jitterDepth;
+        if (stereo)
+            jitterRight[saturated] = 1.0f + jitter::next (jitter[1]) * jitterDepth;
+        ++saturated;
+    };
+
+    auto* const gains = scratch.gains.data();
+    CompressorChannel::Run<Sample> compressor (engine.compressorLeft);
+
+    if (independent)
+        compress (
+            compressor, sideChainLeft, numSamples, [left] (int i, double g) noexcept
+            { left[i] *= static_cast<Sample> (g); },
+            saturateNext);
+    else
+        compress (
+            compressor, sideChainLeft, numSamples, [gains] (int i, double g) noexcept
+            { gains[i] = static_cast<Sample> (g); },
+            saturateNext);
+
+    saturation.finish();
+
+    if (independent && stereo)
+    {
+        CompressorChannel::Run<Sample> compressorRight (engine.compressorRight);
+        compress (
+            compressorRight, sideChainRight, numSamples, [right] (int i, double g) noexcept
+            { right[i] *= static_cast<Sample> (g); },
+            [] {});
+    }
+
+    // Output, jitter and mix, channel by channel (linked stereo applies its gains here).
+    const auto outputGain = static_cast<Sample> (settings.outputGain);
+    const auto mix = static_cast<Sample> (settings.mix);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* const __restrict x = channels[ch];
+        const auto* const __restrict dry = scratch.dry[static_cast<std::size_t> (ch)].data();
+        const auto* const __restrict factors = jitterFactors[static_cast<std::size_t> (ch)].data();
+
+        const auto finish = [&] (int i, Sample s) noexcept
+        {
+            s *= outputGain;
+            s *= static_cast<Sample> (factors[i]);
+            x[i] = dry[i] + (s - dry[i]) * mix;
+        };
+
+        if (independent)
+            for (int i = 0; i < numSamples; ++i)
+                finish (i, x[i]);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                finish (i, x[i] * gains[i]);
+    }
+
+    // Meters: the output needle ticks over the finished samples; the gain-reduction needle's
+    // input is one value for the whole block, known now when the block is a single slice (a
+    // longer block's ticks wait for its last slice, updateMeters).
+    SliceResult result;
+    result.sideChainPeak = peakOf (sideChainLeft, numSamples);
+
+    if (settings.controls.meterType == EngineControls::meterTypeOut)
+    {
+        // A copy in registers: through the reference every tick would store its state and
+        // load it back.
+        auto needle = engine.meterOut;
+        for (int i = 0; i < numSamples; ++i)
+            needle.tick (std::abs (static_cast<double> (left[i])) + (stereo ? 0.5 * std::abs (static_cast<double> (right[i])) : 0.0));
+        engine.meterOut = needle;
+    }
+    else if (wholeBlock)
+    {
+        feedGainReductionNeedle (result, numSamples);
+    }
+
+    return result;
+}
+
+template <typename Sample>
+SignalPath::SliceResult SignalPath::processFrameByFrame (Sample* const* channels, int numChannels, int numSamples, bool wholeBlock, const EngineSettings& settings, std::array<std::uint64_t, 2>& jitter) noexcept
+{
+    // The same arithmetic as processInChunks, in the same order for each sample: a short block
+    // costs less this way than by setting up the passes of a chunk.
+    const auto stereo = numChannels == 2;
+    const auto independent = settings.controls.dualMono || ! stereo;
+    const auto meterOut = settings.controls.meterType == EngineControls::meterTypeOut;
+    const auto inputGain = static_cast<Sample> (settings.inputGain);
+    const auto outputGain = static_cast<Sample> (settings.outputGain);
+    const auto mix = static_cast<Sample> (settings.mix);
+    auto* const left = channels[0];
+    auto* const right = channels[1];
+
+    typename SaturationStage::template Lanes<Sample> saturation (engine.saturationLeft, stereo ? &engine.saturationRight : nullptr);
+    CompressorChannel::Run<Sample> compressorLeft (engine.compressorLeft);
+    CompressorChannel::Run<Sample> compressorRight (engine.compressorRight);
+    auto needle = engine.meterOut;
+    SliceResult result;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Drive, side chain and link.
+        const Sample dry[2] { left[i], stereo ? right[i] : Sample (0) };
+        left[i] *= inputGain;
+        auto sideChainLeft = std::abs (engine.sideChainFilterLeft.processSample (left[i]));
+        auto sideChainRight = Sample (0);
+
+        if (stereo)
+        {
+            right[i] *= inputGain;
+            sideChainRight = std::abs (engine.sideChainFilterRight.processSample (right[i]));
+
+            if (! settings.controls.dualMono)
+                sideChainLeft = sideChainRight = std::max (sideChainLeft, sideChainRight);
+        }
+
+        result.sideChainPeak = std::max (result.sideChainPeak, static_cast<double> (sideChainLeft));
+
+        // Saturation and gain, with the jitter factors for the output.
+        saturation.step (left, right, i);
+        const auto jitterLeft = static_cast<Sample> (1.0f + jitter::next (jitter[0]) * jitterDepth);
+        const auto jitterRight = stereo ? static_cast<Sample> (1.0f + jitter::next (jitter[1]) * jitterDepth) : Sample (0);
+
+        const auto gainLeft = static_cast<Sample> (compressorLeft.step (sideChainLeft));
+        const auto gainRight = independent ? (stereo ? static_cast<Sample> (compressorRight.step (sideChainRight)) : Sample (0)) : gainLeft;
+
+        // Output, jitter and mix.
+        const auto finish = [outputGain, mix] (Sample x, Sample gain, Sample factor, Sample dryValue) noexcept
+        {
+            auto s = x * gain;
+            s *= outputGain;
+            s *= factor;
+            return dryValue + (s - dryValue) * mix;
+        };
+
+        left[i] = finish (left[i], gainLeft, jitterLeft, dry[0]);
+        if (stereo)
+            right[i] = finish (right[i], gainRight, jitterRight, dry[1]);
+
+        // The output needle.
+        if (meterOut)
+            needle.tick (std::abs (static_cast<double> (left[i])) + (stereo ? 0.5 * std::abs (static_cast<double> (right[i])) : 0.0));
+    }
+
+    saturation.finish();
+    compressorLeft.finish();
+    if (independent && stereo)
+        compressorRight.finish();
+
+    if (meterOut)
+        engine.meterOut = needle;
+    else if (wholeBlock)
+        feedGainReductionNeedle (result, numSamples);
+
+    return result;
+}
+
+void SignalPath::feedGainReductionNeedle (SliceResult& result, int numSamples) noexcept
+{
+    if (result.sideChainPeak > 0.0)
+    {
+        result.grNeedleFed = true;
+        result.grNeedle = engine.meterGainReduction.tickRepeated (grMeterRest * engine.compressorLeft.getMinGain(), numSamples);
+    }
+}
+
+void SignalPath::updateMeters (int numSamples, int meterType, const SliceResult& block, double lowestGain) noexcept
+{
+    if (meterType == EngineControls::meterTypeGainReduction)
+    {
+        if (! (block.sideChainPeak > 0.0) || numSamples == 0)
+        {
+            meterValues[gainReductionReading].store (grMeterRest, std::memory_order_relaxed);
+            return;
+        }
+
+        // A block of several slices feeds its needle here, once its lowest gain is known.
+        const auto value = block.grNeedleFed ? block.grNeedle : engine.meterGainReduction.tickRepeated (grMeterRest * lowestGain, numSamples);
+
+        if (std::isfinite (value))
+            meterValues[gainReductionReading].store (value, std::memory_order_relaxed);
+        else
+            engine.meterGainReduction.reset();
+
+        return;
+    }
+
+    if (numSamples == 0)
+        return;
+
+    // The needle's ballistics already ran over the block's final samples (processSlice).
+    const auto value = outMeterScale * engine.meterOut.getLevel();
+
+    if (std::isfinite (value))
+        meterValues[outputReading].store (value, std::memory_order_relaxed);
+    else
+        engine.meterOut.reset();
+}
+
+void SignalPath::recoverFromNonFiniteState() noexcept
+{
+    // One non-finite input sample would otherwise stay in the recursive states for good and
+    // silence the track; whatever it reached starts again from rest for the next block.
+    auto& e = engine;
+    if (e.saturationLeft.isFinite() && e.saturationRight.isFinite() && e.compressorLeft.isFinite() && e.compressorRight.isFinite()
+        && e.sideChainFilterLeft.isFinite() && e.sideChainFilterRight.isFinite() && e.meterOut.isFinite() && e.meterGainReduction.isFinite())
+        return;
+
+    for (auto* stage : { &e.saturationLeft, &e.saturationRight })
+        if (! stage->isFinite())
+            stage->reset();
+
+    for (auto* compressor : { &e.compressorLeft, &e.compressorRight })
+        if (! compressor->isFinite())
+            compressor->reset();
+
+    for (auto* filter : { &e.sideChainFilterLeft, &e.sideChainFilterRight })
+        if (! filter->isFinite())
+            filter->reset();
+
+    for (auto* meter : { &e.meterOut, &e.meterGainReduction })
+        if (! meter->isFinite())
+            meter->reset();
+}
+
+template double SignalPath::process<float> (float* const*, int, int, const EngineSettings&, std::uint64_t&) noexcept;
+template double SignalPath::process<double> (double* const*, int, int, const EngineSettings&, std::uint64_t&) noexcept;
+} // namespace qb4t7
