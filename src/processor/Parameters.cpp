@@ -84,7 +84,7 @@ EngineControls readControls (const Processor& p) noexcept
     EngineControls c;
     c.inputDb = p.inputParam->get();
     // The value a parameter holds is on its grid already; its range alone gives the position.
-    c.inputPosition = p.inputParam->getNormalisableRange().convertTo0to1 (c.inputDb);
+    c.inputPosition = p.inputParam->range.convertTo0to1 (c.inputDb);
     c.outputDb = p.outputParam->get();
     c.mixPercent = p.mixParam->get();
     c.deep = p.deepParam->get();

@@ -178,10 +178,10 @@ void Processor::process (juce::AudioBuffer<Sample>& buffer)
         buffer.clear (ch, 0, numSamples);
 
     const auto mainChannels = getChannelCountOfBus (true, 0);
-    isMono = mainChannels == 1;
+    isMono.store (mainChannels == 1, std::memory_order_relaxed);
 
     // A buffer with fewer channels than its bus (a host's fault) is processed as far as it goes.
-    const auto numChannels = juce::jmin (isMono ? 1 : 2, mainChannels, numBufferChannels);
+    const auto numChannels = juce::jmin (mainChannels == 1 ? 1 : 2, mainChannels, numBufferChannels);
 
     // A buffer with no channels at all has nothing to process, and the engine's state stays
     // as it was.
