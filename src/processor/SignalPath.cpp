@@ -369,72 +369,82 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
 template <typename Sample>
 SignalPath::SliceResult SignalPath::processFrameByFrame (Sample* const* channels, int numChannels, int numSamples, bool wholeBlock, const EngineSettings& settings, std::array<std::uint64_t, 2>& jitter) noexcept
 {
-    // The same arithmetic as processInChunks, in the same order for each sample: a short block
-    // costs less this way than by setting up the passes of a chunk.
+    // The same arithmetic as processInChunks, sample by sample: a short slice costs less this
+    // way than by setting up the passes of a chunk. The compressor goes first, frame by frame,
+    // since each sample's gain is one long chain of dependent steps; the saturation, the jitter
+    // and the finishing follow in a second loop, which the processor runs beside that chain.
+    auto& scratch = scratchFor<Sample>();
     const auto stereo = numChannels == 2;
     const auto independent = settings.controls.dualMono || ! stereo;
-    const auto meterOut = settings.controls.meterType == EngineControls::meterTypeOut;
     const auto inputGain = static_cast<Sample> (settings.inputGain);
-    const auto outputGain = static_cast<Sample> (settings.outputGain);
-    const auto mix = static_cast<Sample> (settings.mix);
     auto* const left = channels[0];
     auto* const right = channels[1];
-
-    typename SaturationStage::template Lanes<Sample> saturation (engine.saturationLeft, stereo ? &engine.saturationRight : nullptr);
-    CompressorChannel::Run<Sample> compressorLeft (engine.compressorLeft);
-    CompressorChannel::Run<Sample> compressorRight (engine.compressorRight);
-    auto needle = engine.meterOut;
+    auto* const dryLeft = scratch.dry[0].data();
+    auto* const dryRight = scratch.dry[1].data();
+    auto* const gainsLeft = scratch.sideChain[0].data(); // the side chain is not kept here
+    auto* const gainsRight = scratch.sideChain[1].data();
     SliceResult result;
+
+    // Drive, side chain, link and gain.
+    {
+        CompressorChannel::Run<Sample> compressorLeft (engine.compressorLeft);
+        CompressorChannel::Run<Sample> compressorRight (engine.compressorRight);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dryLeft[i] = left[i];
+            left[i] *= inputGain;
+            auto sideChainLeft = std::abs (engine.sideChainFilterLeft.processSample (left[i]));
+
+            if (stereo)
+            {
+                dryRight[i] = right[i];
+                right[i] *= inputGain;
+                auto sideChainRight = std::abs (engine.sideChainFilterRight.processSample (right[i]));
+
+                if (! settings.controls.dualMono)
+                    sideChainLeft = sideChainRight = std::max (sideChainLeft, sideChainRight);
+                else
+                    gainsRight[i] = static_cast<Sample> (compressorRight.step (sideChainRight));
+            }
+
+            result.sideChainPeak = std::max (result.sideChainPeak, static_cast<double> (sideChainLeft));
+            gainsLeft[i] = static_cast<Sample> (compressorLeft.step (sideChainLeft));
+        }
+
+        compressorLeft.finish();
+        if (independent && stereo)
+            compressorRight.finish();
+    }
+
+    // Saturation, output, jitter and mix, and the output needle.
+    const auto outputGain = static_cast<Sample> (settings.outputGain);
+    const auto mix = static_cast<Sample> (settings.mix);
+    const auto meterOut = settings.controls.meterType == EngineControls::meterTypeOut;
+    typename SaturationStage::template Lanes<Sample> saturation (engine.saturationLeft, stereo ? &engine.saturationRight : nullptr);
+    auto needle = engine.meterOut;
+
+    const auto finish = [outputGain, mix] (Sample x, Sample gain, float jitterFactor, Sample dry) noexcept
+    {
+        auto s = x * gain;
+        s *= outputGain;
+        s *= static_cast<Sample> (jitterFactor);
+        return dry + (s - dry) * mix;
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // Drive, side chain and link.
-        const Sample dry[2] { left[i], stereo ? right[i] : Sample (0) };
-        left[i] *= inputGain;
-        auto sideChainLeft = std::abs (engine.sideChainFilterLeft.processSample (left[i]));
-        auto sideChainRight = Sample (0);
-
-        if (stereo)
-        {
-            right[i] *= inputGain;
-            sideChainRight = std::abs (engine.sideChainFilterRight.processSample (right[i]));
-
-            if (! settings.controls.dualMono)
-                sideChainLeft = sideChainRight = std::max (sideChainLeft, sideChainRight);
-        }
-
-        result.sideChainPeak = std::max (result.sideChainPeak, static_cast<double> (sideChainLeft));
-
-        // Saturation and gain, with the jitter factors for the output.
         saturation.step (left, right, i);
-        const auto jitterLeft = static_cast<Sample> (1.0f + jitter::next (jitter[0]) * jitterDepth);
-        const auto jitterRight = stereo ? static_cast<Sample> (1.0f + jitter::next (jitter[1]) * jitterDepth) : Sample (0);
+        left[i] = finish (left[i], gainsLeft[i], 1.0f + jitter::next (jitter[0]) * jitterDepth, dryLeft[i]);
 
-        const auto gainLeft = static_cast<Sample> (compressorLeft.step (sideChainLeft));
-        const auto gainRight = independent ? (stereo ? static_cast<Sample> (compressorRight.step (sideChainRight)) : Sample (0)) : gainLeft;
-
-        // Output, jitter and mix.
-        const auto finish = [outputGain, mix] (Sample x, Sample gain, Sample factor, Sample dryValue) noexcept
-        {
-            auto s = x * gain;
-            s *= outputGain;
-            s *= factor;
-            return dryValue + (s - dryValue) * mix;
-        };
-
-        left[i] = finish (left[i], gainLeft, jitterLeft, dry[0]);
         if (stereo)
-            right[i] = finish (right[i], gainRight, jitterRight, dry[1]);
+            right[i] = finish (right[i], independent ? gainsRight[i] : gainsLeft[i], 1.0f + jitter::next (jitter[1]) * jitterDepth, dryRight[i]);
 
-        // The output needle.
         if (meterOut)
             needle.tick (std::abs (static_cast<double> (left[i])) + (stereo ? 0.5 * std::abs (static_cast<double> (right[i])) : 0.0));
     }
 
     saturation.finish();
-    compressorLeft.finish();
-    if (independent && stereo)
-        compressorRight.finish();
 
     if (meterOut)
         engine.meterOut = needle;
