@@ -8,6 +8,7 @@
 #include "EngineHarness.h"
 #include "ReferenceEngine.h"
 #include "dsp/JitterGenerator.h"
+#include "processor/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -186,16 +187,7 @@ namespace
         reference.prepare (sampleRate);
         reference.seed = seed;
 
-        test::ReferenceEngine::Controls controls;
-        controls.inputDb = p.inputParam->get();
-        controls.inputPosition = p.inputParam->convertTo0to1 (p.inputParam->get());
-        controls.outputDb = p.outputParam->get();
-        controls.mixPercent = p.mixParam->get();
-        controls.deep = p.deepParam->get();
-        controls.relaxed = p.relaxedParam->get();
-        controls.dualMono = p.dualMonoParam->get();
-        controls.negative = p.negativeParam->get();
-        controls.meterType = p.meterTypeParam->getIndex();
+        const auto controls = Parameters::readControls (p);
 
         const auto source = test::convert<Sample> (makeSignal (c.signal, numChannels));
         auto engineOut = source;

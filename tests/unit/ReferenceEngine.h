@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "dsp/EngineSettings.h"
+
 #include <array>
 #include <cstdint>
 
@@ -15,18 +17,7 @@ class ReferenceEngine
 {
 public:
     /** What one block reads from the controls, as the processor reads its parameters. */
-    struct Controls
-    {
-        float inputDb = -8.0f;
-        float inputPosition = 0.3f; // the Input parameter's normalised position
-        float outputDb = 8.0f;
-        float mixPercent = 100.0f;
-        bool deep = false;
-        bool relaxed = false;
-        bool dualMono = false;
-        bool negative = false;
-        int meterType = 1;
-    };
+    using Controls = EngineControls;
 
     void prepare (double sampleRate);
     void reset();
