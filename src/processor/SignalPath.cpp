@@ -31,6 +31,11 @@
 // second run with nothing beside it. The finishing pass (output, jitter, mix) is plain
 // arithmetic per channel, which the compiler vectorises. Every result is as if each stage ran
 // alone, sample by sample.
+//
+// A slice of fewer than 16 frames (a host with tiny buffers, or one that splits its cycle at
+// automation points) runs frame by frame instead: setting up a chunk's passes would cost more
+// than the frames. There the compressor goes first, because for a single frame its gain is
+// the longest chain of the block, and the saturation and finishing run beside it.
 #include "SignalPath.h"
 
 #include <algorithm>
