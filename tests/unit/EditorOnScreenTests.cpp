@@ -5,6 +5,7 @@
 // the text editor that opens for typing all take part.
 #include "ControlTestSupport.h"
 #include "editor/Editor.h"
+#include "look/TooltipLook.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ namespace
         juce::int64 clock = juce::Time::currentTimeMillis();
     };
 
-    TEST_F (EditorOnScreen, EveryControlShowsItsTooltipWordForWord)
+    TEST_F (EditorOnScreen, EveryControlShowsItsTooltipWholeAndPaddedInsideThePanel)
     {
         auto* const panel = childOfType<MainComponent> (*editor);
         auto* const tooltipWindow = childOfType<juce::TooltipWindow> (*editor);
@@ -193,21 +194,60 @@ namespace
             { &lamp ("Bypass"), "click on the meter to bypass the plugin" },
         };
 
+        // The text on one line, as wide as its own font makes it, and the room the panel
+        // leaves a line between the box's padding and the gap to the panel's edges.
+        const juce::Font tooltipFont (TooltipLook::fontHeight, juce::Font::bold);
+        const auto room = editor->getWidth() - 2 * (TooltipLook::margin + TooltipLook::paddingX);
+
         for (const auto& c : cases)
         {
-            moveTo (centreOf (*c.control));
+            SCOPED_TRACE (c.tooltip);
 
-            // The window takes the size of the text it shows, and drawing the expected text
-            // at that size must give the same picture.
-            const auto expectedSize = tooltipWindow->getLookAndFeel()
-                                          .getTooltipBounds (c.tooltip, centreOf (*c.control).roundToInt(), editor->getLocalBounds())
-                                          .getWidth();
-
+            // From a spot without a tooltip, so the window shows this control's text afresh.
+            moveTo ({ 3.0f, 3.0f });
             ASSERT_TRUE (pumpUntil ([&]
-                                    { return tooltipWindow->isVisible() && tooltipWindow->getWidth() == expectedSize; }))
-                << "no tooltip over " << c.tooltip;
+                                    { return ! tooltipWindow->isVisible(); }));
+            moveTo (centreOf (*c.control));
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return tooltipWindow->isVisible(); }))
+                << "no tooltip";
+            test::pumpMessages (50);
 
+            // Whole on screen: inside the panel, clear of its edges.
+            const auto shownBounds = tooltipWindow->getBounds();
+            EXPECT_TRUE (editor->getLocalBounds().reduced (TooltipLook::margin).contains (shownBounds)) << shownBounds.toString();
+
+            // As wide as the text on one line where that fits, else wrapped within the room.
+            const auto ownWidth = tooltipFont.getStringWidthFloat (c.tooltip);
+            const auto innerWidth = shownBounds.getWidth() - 2 * TooltipLook::paddingX;
+            const auto lineHeight = tooltipFont.getHeight();
+
+            if (ownWidth <= static_cast<float> (room))
+            {
+                EXPECT_NEAR (innerWidth, ownWidth, 1.0f);
+                EXPECT_LT (shownBounds.getHeight(), 2.0f * lineHeight + 2 * TooltipLook::paddingY) << "one line";
+            }
+            else
+            {
+                EXPECT_LE (innerWidth, room);
+                EXPECT_GT (static_cast<float> (innerWidth), 0.75f * static_cast<float> (room)) << "lines filled";
+                const auto lines = juce::roundToInt (static_cast<float> (shownBounds.getHeight() - 2 * TooltipLook::paddingY) / lineHeight);
+                EXPECT_GE (static_cast<float> (lines * innerWidth), ownWidth) << "every word has a place";
+            }
+
+            // The text's ink keeps its padding on every side: nothing is cut at the box's edges.
             const auto shown = tooltipWindow->createComponentSnapshot (tooltipWindow->getLocalBounds(), true, 1.0f);
+            juce::Rectangle<int> ink;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    if (shown.getPixelAt (x, y).getBrightness() < 0.4f)
+                        ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+            ASSERT_FALSE (ink.isEmpty());
+            EXPECT_TRUE (shown.getBounds().reduced (TooltipLook::paddingX - 2, TooltipLook::paddingY - 2).contains (ink))
+                << "ink " << ink.toString() << " in a box of " << shown.getWidth() << " x " << shown.getHeight();
+
+            // Word for word: the shown picture is this text drawn at the shown size.
             juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
             {
                 juce::Graphics g (expected);
@@ -219,7 +259,7 @@ namespace
                 for (int x = 0; x < shown.getWidth(); ++x)
                     differences += shown.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
 
-            EXPECT_EQ (differences, 0) << c.tooltip;
+            EXPECT_EQ (differences, 0);
         }
     }
 
