@@ -120,6 +120,34 @@ namespace
             test::pumpMessages (20);
         }
 
+        /** A click that opens a field for typing: the knobs' fields open on the release, the
+            mix bar's box once the double-click interval has passed without a second click.
+        */
+        bool clickToType (juce::Label& field)
+        {
+            click (centreOf (field));
+            return pumpUntil ([&field]
+                              { return field.getCurrentTextEditor() != nullptr; },
+                              2000);
+        }
+
+        /** Clicks in quick succession at one point, as a user's double or triple click. */
+        void clicks (juce::Point<float> at, int count, int millisecondsApart)
+        {
+            clock += 1000;
+            moveTo (at);
+
+            for (int i = 0; i < count; ++i)
+            {
+                if (i > 0)
+                    clock += millisecondsApart - 40;
+                mouseEvent (at, juce::ModifierKeys::leftButtonModifier);
+                clock += 40;
+                mouseEvent (at, {});
+                test::pumpMessages (10);
+            }
+        }
+
         void wheel (juce::Point<float> at, float deltaY)
         {
             clock += 100;
@@ -292,8 +320,7 @@ namespace
             setMixFromHost (62.0f);
             HostRecorder host (*processor.mixParam);
 
-            click (mixCentre());
-            ASSERT_NE (box->getCurrentTextEditor(), nullptr) << "a click opens the box for typing";
+            ASSERT_TRUE (clickToType (*box)) << "a click opens the box for typing";
 
             // Typing replaces the selected text, as it would for a user.
             typeKeys (c.typed);
@@ -341,8 +368,7 @@ namespace
 
         for (const auto& c : cases)
         {
-            click (centreOf (*c.field));
-            ASSERT_NE (c.field->getCurrentTextEditor(), nullptr) << c.typed;
+            ASSERT_TRUE (clickToType (*c.field)) << c.typed;
             typeKeys (c.typed);
 
             // The host moves the parameter while the user is typing, and the panel polls it.
@@ -373,13 +399,113 @@ namespace
         EXPECT_EQ (host.count (Kind::gestureBegin) + host.count (Kind::gestureEnd), 0);
 
         // The box still opens on a plain click afterwards, and Escape leaves the value alone.
-        click (mixCentre());
-        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        ASSERT_TRUE (clickToType (*box));
         typeKeys ("40");
         pressKey (juce::KeyPress::escapeKey);
         test::dispatchPending();
         EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
         EXPECT_FLOAT_EQ (processor.mixParam->get(), 0.0f);
+    }
+
+    TEST_F (EditorOnScreen, ADoubleClickOnTheMixBarSetsZeroAndASingleClickOpensTheBox)
+    {
+        const auto interval = juce::MouseEvent::getDoubleClickTimeout();
+
+        struct Case
+        {
+            const char* name;
+            int clicks;
+            int millisecondsApart;
+            float percent;
+            bool opensTheBox;
+        };
+
+        const Case cases[] = {
+            { "double click", 2, 150, 0.0f, false },
+            { "quick double click", 2, 60, 0.0f, false },
+            { "slow double click", 2, interval - 80, 0.0f, false },
+            { "triple click", 3, 120, 0.0f, false },
+            { "single click", 1, 0, 70.0f, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            setMixFromHost (70.0f);
+            HostRecorder host (*processor.mixParam);
+
+            clicks (mixCentre(), c.clicks, c.millisecondsApart);
+
+            // Nothing opens while a further click could still come.
+            EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+            test::pumpMessages (interval + 300);
+            test::dispatchPending();
+
+            EXPECT_FLOAT_EQ (processor.mixParam->get(), c.percent);
+            EXPECT_EQ (box->getText(), juce::String (juce::roundToInt (c.percent)) + "%");
+            EXPECT_EQ (box->getCurrentTextEditor() != nullptr, c.opensTheBox);
+
+            // The first press is a press like any other, and opens and closes an empty
+            // gesture; the reset is written outside any gesture, as the Alt-click's is.
+            ASSERT_EQ (host.count (Kind::gestureBegin), host.count (Kind::gestureEnd));
+            EXPECT_EQ (host.values(), c.opensTheBox ? std::vector<float>() : std::vector<float> { 0.0f });
+            if (! c.opensTheBox)
+            {
+                EXPECT_EQ (host.events.back().kind, Kind::value);
+            }
+
+            if (c.opensTheBox)
+            {
+                pressKey (juce::KeyPress::escapeKey);
+                test::dispatchPending();
+                EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+            }
+        }
+    }
+
+    TEST_F (EditorOnScreen, ClicksOnTheMeterWindowsBottomEdgeBypassAboveTheMixBarAndTheLamps)
+    {
+        // The bypass button over the meter window is the topmost control, and its bottom
+        // rows (y 121 to 123) lie over the mix bar's and the meter-type lamps' top rows:
+        // a click there bypasses, a click below reaches the control.
+        struct Case
+        {
+            const char* name;
+            juce::Point<float> at;
+            bool bypasses;
+            float mix;
+            int meterType;
+        };
+
+        const Case cases[] = {
+            { "mix bar, top row", { 100.0f, 121.0f }, true, 60.0f, 1 },
+            { "mix bar, last bypass row", { 100.0f, 123.0f }, true, 60.0f, 1 },
+            { "mix bar, below the meter window", { 100.0f, 130.0f }, false, 60.0f, 1 },
+            { "OUT lamp, last bypass row", { 287.0f, 123.0f }, true, 60.0f, 1 },
+            { "OUT lamp, below the meter window", { 287.0f, 136.0f }, false, 60.0f, 0 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            setMixFromHost (60.0f);
+            test::automate (*processor.meterTypeParam, 1.0f);
+            test::automate (*processor.bypassParam, 0.0f);
+            test::pumpPastOnePoll();
+
+            click (c.at);
+            test::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 200);
+
+            EXPECT_EQ (processor.bypassParam->get(), c.bypasses);
+            EXPECT_FLOAT_EQ (processor.mixParam->get(), c.mix);
+            EXPECT_EQ (processor.meterTypeParam->getIndex(), c.meterType);
+
+            if (box->getCurrentTextEditor() != nullptr)
+            {
+                EXPECT_FALSE (c.bypasses) << "only a click on the bar opens its box";
+                pressKey (juce::KeyPress::escapeKey);
+            }
+        }
     }
 
     TEST_F (EditorOnScreen, TheMixBoxIsTheLookAndFeelsAndItsSelectedTextStaysReadable)
@@ -393,7 +519,7 @@ namespace
         EXPECT_GT (processor.mixParam->get(), 50.0f) << "the wheel over the bar moves it";
 
         // A click opens the box with its whole text selected.
-        click (mixCentre());
+        ASSERT_TRUE (clickToType (*box));
         auto* const textEditor = box->getCurrentTextEditor();
         ASSERT_NE (textEditor, nullptr);
         ASSERT_EQ (textEditor->getHighlightedRegion().getLength(), textEditor->getTotalNumChars());
