@@ -20,11 +20,38 @@ juce::TextLayout TooltipLook::layoutText (const juce::String& text, float maxWid
     return layout;
 }
 
+int TooltipLook::balancedWidth (const juce::String& text, int widest)
+{
+    const auto linesAt = [&text] (int width)
+    { return layoutText (text, static_cast<float> (width), juce::Colours::black).getNumLines(); };
+
+    // The narrowest width that needs no more lines than the widest does, so the lines come
+    // out of about equal length instead of a full line and a word or two below it.
+    const auto lines = linesAt (widest);
+
+    if (lines <= 1)
+        return widest;
+
+    auto narrowest = 1;
+
+    while (narrowest < widest)
+    {
+        const auto middle = (narrowest + widest) / 2;
+
+        if (linesAt (middle) <= lines)
+            widest = middle;
+        else
+            narrowest = middle + 1;
+    }
+
+    return widest;
+}
+
 juce::Rectangle<int> TooltipLook::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea)
 {
     const auto area = parentArea.reduced (margin);
     const auto widest = juce::jlimit (1, maxTextWidth, area.getWidth() - 2 * paddingX);
-    const auto layout = layoutText (tipText, static_cast<float> (widest), juce::Colours::black);
+    const auto layout = layoutText (tipText, static_cast<float> (balancedWidth (tipText, widest)), juce::Colours::black);
 
     const auto w = static_cast<int> (std::ceil (layout.getWidth())) + 2 * paddingX;
     const auto h = static_cast<int> (std::ceil (layout.getHeight())) + 2 * paddingY;

@@ -20,6 +20,11 @@ public:
     /** The text laid out in lines no wider than maxWidth, centred. */
     static juce::TextLayout layoutText (const juce::String& text, float maxWidth, juce::Colour colour);
 
+    /** The width to lay the text out at: widest, or where the text wraps, the narrowest
+        width that takes no more lines.
+    */
+    static int balancedWidth (const juce::String& text, int widest);
+
     /** The widest a line of text gets, where the window leaves room for more. */
     static constexpr int maxTextWidth = 400;
     /** Between the text and the box's edges. */

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qb4t7
 {
 namespace
@@ -257,10 +259,15 @@ namespace
             }
             else
             {
+                // In as few lines as the room takes (one more at most, for where the words
+                // break), of about equal length.
                 EXPECT_LE (innerWidth, room);
-                EXPECT_GT (static_cast<float> (innerWidth), 0.75f * static_cast<float> (room)) << "lines filled";
                 const auto lines = juce::roundToInt (static_cast<float> (shownBounds.getHeight() - 2 * TooltipLook::paddingY) / lineHeight);
+                const auto fewest = static_cast<int> (std::ceil (ownWidth / static_cast<float> (room)));
+                EXPECT_GE (lines, fewest);
+                EXPECT_LE (lines, fewest + 1);
                 EXPECT_GE (static_cast<float> (lines * innerWidth), ownWidth) << "every word has a place";
+                EXPECT_LT (static_cast<float> ((lines - 1) * innerWidth), ownWidth) << "no line to spare";
             }
 
             // The text's ink keeps its padding on every side: nothing is cut at the box's edges.
