@@ -50,19 +50,28 @@ namespace
         return { x, y, attributes.width, attributes.height };
     }
 
+    /** A window's name, whichever encoding its toolkit stored it in (GTK a plain string,
+        the framework UTF-8); an ASCII title reads the same in both.
+    */
+    std::string windowName (Display* display, Window window)
+    {
+        XTextProperty property {};
+        if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
+            return {};
+
+        std::string name (reinterpret_cast<const char*> (property.value), property.nitems);
+        XFree (property.value);
+        return name;
+    }
+
     Window namedTopLevel (Display* display, const std::string& title)
     {
         Window found = 0;
 
         visitWindows (display, DefaultRootWindow (display), 0, [&] (Window window, int)
                       {
-                          char* name = nullptr;
-                          if (found == 0 && XFetchName (display, window, &name) != 0 && name != nullptr)
-                          {
-                              if (title == name)
-                                  found = window;
-                              XFree (name);
-                          } });
+                          if (found == 0 && windowName (display, window) == title)
+                              found = window; });
 
         return found;
     }
@@ -170,7 +179,7 @@ ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const s
     return tooltip;
 }
 
-std::string tooltipFaults (const ShownTooltip& tooltip, int panelWidth, int panelHeight)
+std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height)
 {
     if (! tooltip.isShown())
         return "no tooltip shows";
@@ -180,7 +189,7 @@ std::string tooltipFaults (const ShownTooltip& tooltip, int panelWidth, int pane
     std::string faults;
 
     // Clear of the panel's edges, so it is seen whole and not pressed against them.
-    if (box.x < 2 || box.y < 2 || box.right() > panelWidth - 2 || box.bottom() > panelHeight - 2)
+    if (box.x < 2 || box.y < 2 || box.right() > width - 2 || box.bottom() > height - 2)
         faults += "the box (" + std::to_string (box.x) + ", " + std::to_string (box.y) + ", " + std::to_string (box.width) + " x "
                   + std::to_string (box.height) + ") reaches the panel's edge; ";
 
@@ -194,22 +203,34 @@ std::string tooltipFaults (const ShownTooltip& tooltip, int panelWidth, int pane
     return faults;
 }
 
-std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen,
-                                                const PixelArea& panel,
-                                                const std::vector<std::pair<int, int>>& points,
-                                                std::pair<int, int> restingPoint,
-                                                const std::function<void (int)>& wait)
+const std::vector<PanelControl>& controlsWithTooltips()
+{
+    static const std::vector<PanelControl> controls {
+        { "Mix", 100, 130 },
+        { "Input", 122, 250 },
+        { "Output", 277, 250 },
+        { "Deep", 81, 430 },
+        { "Relaxed", 157, 430 },
+        { "Dual Mono", 234, 430 },
+        { "Negative", 309, 430 },
+        { "Bypass", 200, 90 },
+    };
+
+    return controls;
+}
+
+std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait)
 {
     std::vector<ShownTooltip> shown;
 
-    for (const auto& [x, y] : points)
+    for (const auto& control : controlsWithTooltips())
     {
-        // Rest where no tooltip shows, long enough for any showing one to go.
-        screen.movePointer (panel.x + restingPoint.first, panel.y + restingPoint.second);
+        // Rest on the background, long enough for any showing tooltip to go.
+        screen.movePointer (panel.x + 10, panel.y + 170);
         wait (800);
         const auto without = screen.capture (panel);
 
-        screen.movePointer (panel.x + x, panel.y + y);
+        screen.movePointer (panel.x + control.x, panel.y + control.y);
         ShownTooltip tooltip;
 
         for (int waited = 0; waited < 5000 && ! tooltip.isShown(); waited += 100)

@@ -71,16 +71,25 @@ ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const s
     panel or touches its edges, text that reaches the box's edges (cut, or without padding).
     Empty when there is nothing.
 */
-std::string tooltipFaults (const ShownTooltip& tooltip, int panelWidth, int panelHeight);
+std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height);
 
-/** Rests the pointer at a spot without a tooltip, then on each point of a panel shown at
-    panel (points in the panel's coordinates), and returns the tooltip each shows, or an
-    empty one after five seconds. wait runs the caller's message loop (or just sleeps) for
-    the given milliseconds.
+/** A control of the panel that has a tooltip, and a point on it in the panel's coordinates. */
+struct PanelControl
+{
+    const char* name;
+    int x, y;
+};
+
+/** Every control of the panel with a tooltip. */
+const std::vector<PanelControl>& controlsWithTooltips();
+
+/** The panel's size on screen. */
+constexpr int panelWidth = 396;
+constexpr int panelHeight = 478;
+
+/** Rests the pointer on the panel's background, where no tooltip shows, then on each control
+    of a panel shown at panel, and returns the tooltip each shows, or an empty one after five
+    seconds. wait runs the caller's message loop (or just sleeps) for the given milliseconds.
 */
-std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen,
-                                                const PixelArea& panel,
-                                                const std::vector<std::pair<int, int>>& points,
-                                                std::pair<int, int> restingPoint,
-                                                const std::function<void (int)>& wait);
+std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait);
 } // namespace qb4t7::test
