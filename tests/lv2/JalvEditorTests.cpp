@@ -145,13 +145,6 @@ Window embeddedPanel (Display* display, const std::string& title)
     return panel;
 }
 
-/** A point on every control that has a tooltip, in the panel's coordinates, and a spot
-    of the panel's background that has none.
-*/
-const std::vector<std::pair<int, int>> tooltipPoints { { 100, 130 }, { 122, 250 }, { 277, 250 }, { 81, 430 }, { 157, 430 }, { 234, 430 }, { 309, 430 }, { 200, 90 } };
-const char* const tooltipNames[] = { "Mix", "Input", "Output", "Deep", "Relaxed", "Dual Mono", "Negative", "Bypass" };
-constexpr std::pair<int, int> restingPoint { 10, 170 };
-
 /** How many colours the window shows on screen. */
 size_t coloursShown (Display* display, Window window)
 {
@@ -293,17 +286,17 @@ TEST (Lv2EditorInJalv, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
     for (int i = 0; i < 200 && panel.isEmpty() && jalv->isRunning(); ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        panel = screen.windowOfSize ("QB4T7 Stereo", 396, 478);
+        panel = screen.windowOfSize ("QB4T7 Stereo", qb4t7::test::panelWidth, qb4t7::test::panelHeight);
     }
 
     ASSERT_FALSE (panel.isEmpty()) << fileText (session.logPath());
 
     // Only the pointer moves: nothing is clicked, so the host keeps the keyboard focus.
-    const auto shown = qb4t7::test::hoverAndReadTooltips (screen, panel, tooltipPoints, restingPoint, [] (int ms)
+    const auto shown = qb4t7::test::hoverAndReadTooltips (screen, panel, [] (int ms)
                                                           { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); });
 
     for (size_t i = 0; i < shown.size(); ++i)
-        EXPECT_EQ (qb4t7::test::tooltipFaults (shown[i], panel.width, panel.height), "") << tooltipNames[i];
+        EXPECT_EQ (qb4t7::test::tooltipFaults (shown[i], panel.width, panel.height), "") << qb4t7::test::controlsWithTooltips()[i].name;
 
     EXPECT_TRUE (jalv->isRunning()) << fileText (session.logPath());
 #endif

@@ -1,6 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The built LV2 bundle loaded through lilv, as Linux hosts load it: its description, its
-// control ports, its sound against the command-line tool's, and its saved state.
+// control ports, its sound and its meters against the command-line tool's, and its saved state.
 #include "AllocationCounter.h"
 #include "FloatWav.h"
 #include "LilvHost.h"
@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 namespace qb4t7::lv2test
 {
@@ -587,6 +588,50 @@ TEST (Lv2Meters, EachRunReadsItsDeepestReductionAndItsOutputPeakWithinTheirRange
                 EXPECT_NEAR (level, c.level, 1e-3f);
             }
         }
+}
+
+TEST (Lv2Meters, TheOutputLevelIsThePeakOfEverySampleOfTheRunPassingOverNaN)
+{
+    // Bypassed, the output is the input: a run's level is its input's peak wherever in the
+    // run, in whichever channel, and however long the run.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t length;
+        std::vector<std::tuple<size_t, std::uint32_t, float>> samples; // channel, position, value
+        float level;
+    };
+
+    const auto inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "one sample", 1, { { 0, 0, -0.5f } }, -6.0206f },
+        { "the first of many", 100, { { 0, 0, 0.5f } }, -6.0206f },
+        { "the last of many", 100, { { 0, 99, 0.5f } }, -6.0206f },
+        { "the last of sixteen", 16, { { 0, 15, -0.25f } }, -12.0412f },
+        { "the seventeenth", 17, { { 0, 16, 0.25f } }, -12.0412f },
+        { "in the right channel", 512, { { 1, 333, 1.0f } }, 0.0f },
+        { "in the last slice of a long run", 1636, { { 0, 1600, 2.0f } }, 6.0206f },
+        { "below the floor", 64, { { 0, 5, 1.0e-6f } }, -90.0f },
+        { "beside a NaN", 48, { { 0, 3, NAN }, { 0, 20, 0.5f }, { 0, 40, NAN } }, -6.0206f },
+        { "NaN only", 48, { { 0, 3, NAN } }, -90.0f },
+        { "an infinite sample", 48, { { 0, 30, -inf } }, 40.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+        ASSERT_TRUE (plugin.isValid());
+        plugin.control ("Bypass") = 1.0f;
+
+        std::vector<std::vector<float>> input (2, std::vector<float> (c.length));
+        for (const auto& [channel, position, value] : c.samples)
+            input[channel][position] = value;
+
+        plugin.render (input, static_cast<int> (c.length), false);
+        EXPECT_NEAR (plugin.control ("output_level"), c.level, 1e-3f);
+        EXPECT_FLOAT_EQ (plugin.control ("gain_reduction"), 0.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings,

@@ -2,6 +2,7 @@
 #include "Lv2Plugin.h"
 
 #include "FeatureLookup.h"
+#include "PeakMagnitude.h"
 #include "processor/Processor.h"
 
 #include <lv2/atom/atom.h>
@@ -233,16 +234,11 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexce
 
     if (auto* port = meterOutputs[static_cast<size_t> (Meter::outputLevel)])
     {
-        // The peak of what the host receives; std::max passes over a NaN sample.
+        // The peak of what the host receives.
         auto peak = 0.0f;
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
-        {
-            const auto* output = audioOutputs[ch];
-
-            for (std::uint32_t i = 0; i < numSamples; ++i)
-                peak = std::max (peak, std::abs (output[i]));
-        }
+            peak = peakMagnitude (audioOutputs[ch], numSamples, peak);
 
         *port = meterReading (Meter::outputLevel, 20.0 * std::log10 (static_cast<double> (peak)));
     }
