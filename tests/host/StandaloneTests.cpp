@@ -47,27 +47,24 @@ TEST (Standalone, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
 
     const StandaloneApp app;
 
+    const auto sleep = [] (int ms)
+    { juce::Thread::sleep (ms); };
+
     // The window opens small and then takes the panel's size.
-    const auto holdsThePanel = [] (const test::PixelArea& area)
-    { return area.width >= test::panelWidth && area.height >= test::panelHeight; };
-
-    test::PixelArea window;
-    for (int i = 0; i < 200 && ! holdsThePanel (window) && app.isRunning(); ++i)
-    {
-        juce::Thread::sleep (100);
-        window = screen.topLevelWindow ("QB4T7");
-    }
-
-    ASSERT_TRUE (holdsThePanel (window)) << "the app showed no window with the panel";
-    juce::Thread::sleep (1000);
+    const auto window = test::settledWindow (
+        screen, [&screen]
+        {
+            const auto area = screen.topLevelWindow ("QB4T7");
+            return area.width >= test::panelWidth && area.height >= test::panelHeight ? area : test::PixelArea {}; },
+        sleep);
+    ASSERT_FALSE (window.isEmpty()) << "the app showed no window with the panel";
 
     // The panel fills the window's width inside its border and lies at its bottom, under the
     // title bar and the app's notice about the muted input.
     const auto border = (window.width - test::panelWidth) / 2;
     const test::PixelArea panel { window.x + border, window.bottom() - border - test::panelHeight, test::panelWidth, test::panelHeight };
 
-    const auto shown = test::hoverAndReadTooltips (screen, panel, [] (int ms)
-                                                   { juce::Thread::sleep (ms); });
+    const auto shown = test::hoverAndReadTooltips (screen, panel, sleep);
 
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ (test::tooltipFaults (shown[i], panel.width, panel.height), "") << test::controlsWithTooltips()[i].name;

@@ -282,18 +282,18 @@ TEST (Lv2EditorInJalv, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
     ASSERT_TRUE (screen.isOpen());
 
     const auto jalv = session.open (QB4T7_LV2_URI);
-    qb4t7::test::PixelArea panel;
-    for (int i = 0; i < 200 && panel.isEmpty() && jalv->isRunning(); ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        panel = screen.windowOfSize ("QB4T7 Stereo", qb4t7::test::panelWidth, qb4t7::test::panelHeight);
-    }
+    const auto sleep = [] (int ms)
+    { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
 
+    // Where the panel shows once the host has laid out its window around it.
+    const auto panel = qb4t7::test::settledWindow (
+        screen, [&screen]
+        { return screen.windowOfSize ("QB4T7 Stereo", qb4t7::test::panelWidth, qb4t7::test::panelHeight); },
+        sleep);
     ASSERT_FALSE (panel.isEmpty()) << fileText (session.logPath());
 
     // Only the pointer moves: nothing is clicked, so the host keeps the keyboard focus.
-    const auto shown = qb4t7::test::hoverAndReadTooltips (screen, panel, [] (int ms)
-                                                          { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); });
+    const auto shown = qb4t7::test::hoverAndReadTooltips (screen, panel, sleep);
 
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ (qb4t7::test::tooltipFaults (shown[i], panel.width, panel.height), "") << qb4t7::test::controlsWithTooltips()[i].name;

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace qb4t7::test
 {
@@ -104,8 +105,17 @@ void ScreenProbe::movePointer (int x, int y)
     XSync (display, False);
 }
 
+PixelArea ScreenProbe::screenArea() const
+{
+    return { 0, 0, DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
 std::vector<std::uint32_t> ScreenProbe::capture (const PixelArea& area) const
 {
+    const auto screen = screenArea();
+    if (area.isEmpty() || area.x < 0 || area.y < 0 || area.right() > screen.width || area.bottom() > screen.height)
+        return {};
+
     auto* image = XGetImage (display, DefaultRootWindow (display), area.x, area.y, static_cast<unsigned> (area.width), static_cast<unsigned> (area.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
@@ -181,6 +191,9 @@ ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const s
 
 std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height)
 {
+    if (! tooltip.panelRead)
+        return "the panel could not be read from the screen";
+
     if (! tooltip.isShown())
         return "no tooltip shows";
 
@@ -201,6 +214,29 @@ std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height)
                   + std::to_string (ink.height) + " in the box) reaches the box's edge; ";
 
     return faults;
+}
+
+PixelArea settledWindow (const ScreenProbe& screen, const std::function<PixelArea()>& find, const std::function<void (int)>& wait)
+{
+    PixelArea last;
+    int unchanged = 0;
+
+    for (int waited = 0; waited < 10000; waited += 100)
+    {
+        wait (100);
+        const auto area = find();
+        const auto pixels = screen.capture (area);
+        const auto painted = std::set<std::uint32_t> (pixels.begin(), pixels.end()).size() > 500;
+        const auto same = area.x == last.x && area.y == last.y && area.width == last.width && area.height == last.height;
+
+        unchanged = painted && same ? unchanged + 1 : 0;
+        last = area;
+
+        if (unchanged >= 10)
+            return area;
+    }
+
+    return {};
 }
 
 const std::vector<PanelControl>& controlsWithTooltips()
@@ -226,14 +262,20 @@ std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const Pixel
     for (const auto& control : controlsWithTooltips())
     {
         // Rest on the background, long enough for any showing tooltip to go.
-        screen.movePointer (panel.x + 10, panel.y + 170);
+        const auto restX = panel.x + 10, restY = panel.y + 170;
+        screen.movePointer (restX, restY);
         wait (800);
         const auto without = screen.capture (panel);
 
-        screen.movePointer (panel.x + control.x, panel.y + control.y);
+        // Then glide to the control in steps, as a mouse moves, rather than jump there.
+        for (int step = 1; step <= 8; ++step)
+        {
+            screen.movePointer (restX + (panel.x + control.x - restX) * step / 8, restY + (panel.y + control.y - restY) * step / 8);
+            wait (15);
+        }
         ShownTooltip tooltip;
 
-        for (int waited = 0; waited < 5000 && ! tooltip.isShown(); waited += 100)
+        for (int waited = 0; waited < 10000 && ! tooltip.isShown(); waited += 100)
         {
             wait (100);
             tooltip = findTooltip (screen.capture (panel), without, panel.width, panel.height);
@@ -244,6 +286,7 @@ std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const Pixel
         if (tooltip.isShown())
             tooltip = findTooltip (screen.capture (panel), without, panel.width, panel.height);
 
+        tooltip.panelRead = ! without.empty();
         shown.push_back (tooltip);
     }
 

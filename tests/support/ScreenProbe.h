@@ -36,8 +36,11 @@ public:
 
     void movePointer (int x, int y);
 
-    /** The area's pixels as 0xRRGGBB, row by row (empty if the area is off the screen). */
+    /** The area's pixels as 0xRRGGBB, row by row (empty unless the area lies on the screen). */
     std::vector<std::uint32_t> capture (const PixelArea& area) const;
+
+    /** The whole screen. */
+    PixelArea screenArea() const;
 
     /** Where the first top-level window whose name is title shows, or an empty area. */
     PixelArea topLevelWindow (const std::string& title) const;
@@ -58,6 +61,8 @@ struct ShownTooltip
 {
     PixelArea box;
     PixelArea ink;
+    /** False when the panel could not be read from the screen at all. */
+    bool panelRead = true;
 
     bool isShown() const noexcept { return ! box.isEmpty(); }
 };
@@ -72,6 +77,13 @@ ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const s
     Empty when there is nothing.
 */
 std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height);
+
+/** Where a window that find() locates has settled: on the screen, painted (many colours, not
+    an empty window) and in the same place for a second, as a window may first show
+    somewhere and be moved once its host has laid itself out. Empty after ten seconds.
+    wait runs the caller's message loop (or just sleeps) for the given milliseconds.
+*/
+PixelArea settledWindow (const ScreenProbe& screen, const std::function<PixelArea()>& find, const std::function<void (int)>& wait);
 
 /** A control of the panel that has a tooltip, and a point on it in the panel's coordinates. */
 struct PanelControl
@@ -88,7 +100,7 @@ constexpr int panelWidth = 396;
 constexpr int panelHeight = 478;
 
 /** Rests the pointer on the panel's background, where no tooltip shows, then on each control
-    of a panel shown at panel, and returns the tooltip each shows, or an empty one after five
+    of a panel shown at panel, and returns the tooltip each shows, or an empty one after ten
     seconds. wait runs the caller's message loop (or just sleeps) for the given milliseconds.
 */
 std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait);
