@@ -14,6 +14,11 @@ BarSlider_Param::BarSlider_Param (juce::AudioParameterFloat& parameterToControl)
     const auto& range = parameter.getNormalisableRange();
     setRange (range.start, range.end, 1.0);
     setSliderSnapsToMousePosition (false);
+
+    // The value box would open on the release of a press, so the second click of a double
+    // click would land in it; the bar opens it itself, once a click has stayed single.
+    setTextBoxIsEditable (false);
+
     startTimer (pollIntervalMs);
     followParameter();
 }
@@ -22,16 +27,18 @@ BarSlider_Param::~BarSlider_Param() { stopTimer(); }
 
 void BarSlider_Param::mouseDown (const juce::MouseEvent& e)
 {
+    // Any press settles the click before it: in time it makes a double click, later it
+    // begins something new; either way that click no longer opens the box.
+    ++presses;
+
     if (e.mods.isAltDown() || e.getNumberOfClicks() >= 2)
     {
         resetPressHeld = true;
-        holdBackBoxEditing();
         setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
         return;
     }
 
     resetPressHeld = false;
-    releaseBoxEditing();
     BarSlider_Ostrevane::mouseDown (e);
 }
 
@@ -43,39 +50,47 @@ void BarSlider_Param::mouseDrag (const juce::MouseEvent& e)
 
 void BarSlider_Param::mouseUp (const juce::MouseEvent& e)
 {
-    // The box has seen this release already (it hears of every mouse event before the
-    // slider does), so its editing can come back now.
-    releaseBoxEditing();
-
     if (std::exchange (resetPressHeld, false))
         return;
 
     BarSlider_Ostrevane::mouseUp (e);
+
+    // The release reaches the bar from the value box over it, in the box's coordinates.
+    const auto released = e.getEventRelativeTo (this).position;
+
+    if (isEnabled() && getLocalBounds().toFloat().contains (released) && ! e.mouseWasDraggedSinceMouseDown() && ! e.mods.isPopupMenu())
+        openValueBoxUnlessClickedAgain();
+}
+
+void BarSlider_Param::openValueBoxUnlessClickedAgain()
+{
+    // The double-click interval runs from the first press, which came before this release.
+    const auto click = presses;
+    const juce::Component::SafePointer<BarSlider_Param> bar (this);
+
+    juce::Timer::callAfterDelay (juce::MouseEvent::getDoubleClickTimeout(), [bar, click]
+                                 {
+                                     if (bar == nullptr || bar->presses != click || ! bar->isShowing())
+                                         return;
+
+                                     if (auto* const box = bar->valueBox())
+                                         box->showEditor(); });
+}
+
+juce::Label* BarSlider_Param::valueBox() const
+{
+    // The slider's only label is its value box.
+    for (auto* const child : getChildren())
+        if (auto* const box = dynamic_cast<juce::Label*> (child))
+            return box;
+
+    return nullptr;
 }
 
 bool BarSlider_Param::isValueBoxBeingEdited() const
 {
-    for (auto* const child : getChildren())
-        if (const auto* const box = dynamic_cast<const juce::Label*> (child))
-            if (box->isBeingEdited())
-                return true;
-
-    return false;
-}
-
-void BarSlider_Param::holdBackBoxEditing()
-{
-    if (! boxEditingHeldBack && isTextBoxEditable())
-    {
-        boxEditingHeldBack = true;
-        setTextBoxIsEditable (false);
-    }
-}
-
-void BarSlider_Param::releaseBoxEditing()
-{
-    if (std::exchange (boxEditingHeldBack, false))
-        setTextBoxIsEditable (true);
+    const auto* const box = valueBox();
+    return box != nullptr && box->isBeingEdited();
 }
 
 void BarSlider_Param::startedDragging() { parameter.beginChangeGesture(); }

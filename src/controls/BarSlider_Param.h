@@ -5,11 +5,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
+
 namespace qb4t7
 {
 /** The bar bound to one float parameter, in whole units: drags are written with change
-    gestures, an Alt-click or double-click sends it to 0, and a poll every 100 ms makes it
-    follow automation without writing it back.
+    gestures, an Alt-click or double-click sends it to 0, a single click opens the value box
+    for typing, and a poll every 100 ms makes it follow automation without writing it back.
 */
 class BarSlider_Param : public BarSlider_Ostrevane,
                         private juce::Timer
@@ -36,18 +38,18 @@ public:
 private:
     void timerCallback() override;
     void followParameter();
+    juce::Label* valueBox() const;
     bool isValueBoxBeingEdited() const;
-    void holdBackBoxEditing();
-    void releaseBoxEditing();
+    void openValueBoxUnlessClickedAgain();
 
     juce::AudioParameterFloat& parameter;
 
     // See FilmstripSlider_Param: a resetting press must not drive the stale drag state.
     bool resetPressHeld = false;
 
-    // A resetting press only resets: the value box, which receives the press first, would
-    // open for typing on its release, so its editing is switched off until then.
-    bool boxEditingHeldBack = false;
+    // Counts the presses; a click's opening of the value box goes ahead only if no press
+    // came after it.
+    std::uint32_t presses = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarSlider_Param)
 };

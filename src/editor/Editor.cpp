@@ -35,7 +35,7 @@ Editor::Editor (Processor& processorToEdit)
     // Joining a parent does not tell them; this does, and they rebuild those parts from ours.
     mainComponent->sendLookAndFeelChange();
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    tooltipWindow = std::make_unique<PanelTooltipWindow> (*this, tooltipDelayMs);
 
     setSize (editorWidth, editorHeight);
 }

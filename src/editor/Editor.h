@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MainComponent.h"
+#include "PanelTooltipWindow.h"
 #include "look/LookAndFeelOstrevane.h"
 
 #include <memory>
@@ -9,7 +10,7 @@
 namespace qb4t7
 {
 /** The plug-in's window: a fixed-size panel under the plug-in's own look-and-feel, with a
-    tooltip window so the controls' tooltips show.
+    tooltip window inside it so the controls' tooltips show, wrapped to fit the panel.
 */
 class Editor : public juce::AudioProcessorEditor
 {
@@ -26,7 +27,7 @@ public:
 private:
     std::unique_ptr<MainComponent> mainComponent;
     LookAndFeelOstrevane lookAndFeel;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<PanelTooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -1,8 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The own LV2 bundle in a real DAW: Ardour's headless Lua interpreter (ardour7-lua, with its
 // Dummy audio backend) builds a session with a mono and a stereo track, each a 1 kHz sine at
-// -18 dBFS into QB4T7, reads the plug-in's controls and the track meters, turns Input and
-// Deep, and saves; a second process loads the saved session as a user's next day would.
+// -18 dBFS into QB4T7, reads the plug-in's controls, its meter ports and the track meters,
+// turns Input and Deep, and saves; a second process loads the saved session as a user's next
+// day would.
 // What Ardour shows is checked against the defaults and against the command-line tool's
 // render of the same sine.
 #include "FloatWav.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qb4t7::ardourtest
 {
@@ -28,11 +30,23 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    /** What one ardour7-lua run printed: controls[track][index], levels[track][label + channel]. */
+    /** One of the plug-in's meter ports as Ardour shows it. */
+    struct Meter
+    {
+        int port = -1;
+        bool isOutput = false;
+        std::string name;
+        double value = 0.0;
+    };
+
+    /** What one ardour7-lua run printed: controls[track][index], levels[track][label + channel],
+        meters[track][label], in Ardour's order.
+    */
     struct Readings
     {
         std::map<std::string, std::map<int, double>> controls;
         std::map<std::string, std::map<std::string, double>> levels;
+        std::map<std::string, std::map<std::string, std::vector<Meter>>> meters;
         std::string errors;
         int exitCode = -1;
     };
@@ -103,6 +117,16 @@ namespace
                 double value = 0.0;
                 if (words >> label >> value)
                     readings.levels[track][label] = value;
+            }
+            else if (kind == "meter")
+            {
+                std::string label, isOutput;
+                Meter meter;
+                if (words >> label >> meter.port >> isOutput >> meter.name >> meter.value)
+                {
+                    meter.isOutput = isOutput == "true";
+                    readings.meters[track][label].push_back (meter);
+                }
             }
             else if (kind == "error")
             {
@@ -241,6 +265,60 @@ TEST_P (ArdourSession, ASavedSessionReloadsItsSettingsAndItsSound)
         const auto label = "set" + std::to_string (channel);
         EXPECT_NEAR (after.at (label), before.at (label), 0.01) << label;
     }
+}
+
+TEST_P (ArdourSession, ShowsTheMetersAsReadOnlyControlsWithTheirReadings)
+{
+    // After every other port: the nine controls, then each channel's input and output.
+    const auto& track = GetParam();
+    const auto firstMeterPort = static_cast<int> (defaults.size()) + 2 * track.numChannels;
+
+    struct Reading
+    {
+        const char* phase;
+        const Readings& readings;
+        const char* label;
+    };
+
+    const Reading readings[] = {
+        { "at the defaults", created(), "defaults" },
+        { "after the change", created(), "set" },
+        { "after the reload", reloaded(), "set" },
+    };
+
+    std::map<std::string, double> reductions;
+
+    for (const auto& r : readings)
+    {
+        SCOPED_TRACE (r.phase);
+        const auto& meters = r.readings.meters.at (track.name).at (r.label);
+        ASSERT_EQ (meters.size(), 2u);
+
+        const char* names[] = { "Gain_Reduction", "Output_Level" };
+        for (size_t m = 0; m < meters.size(); ++m)
+        {
+            EXPECT_EQ (meters[m].port, firstMeterPort + static_cast<int> (m));
+            EXPECT_TRUE (meters[m].isOutput) << "a meter is read, not set";
+            EXPECT_EQ (meters[m].name, names[m]);
+        }
+
+        // The sine is compressed, and the output level is the level Ardour meters after the
+        // plug-in (the louder channel's).
+        const auto reduction = meters[0].value;
+        EXPECT_GT (reduction, 0.1);
+        EXPECT_LT (reduction, 30.0);
+
+        auto loudest = -1000.0;
+        for (int channel = 0; channel < track.numChannels; ++channel)
+            loudest = std::max (loudest, r.readings.levels.at (track.name).at (r.label + std::to_string (channel)));
+        EXPECT_NEAR (meters[1].value, loudest, 0.05);
+
+        reductions[r.phase] = reduction;
+    }
+
+    // Input +10 dB drives the compressor harder; the reloaded session reads as it did.
+    EXPECT_GT (reductions["after the change"], reductions["at the defaults"] + 1.0);
+    EXPECT_NEAR (reductions["after the reload"], reductions["after the change"], 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P (Tracks, ArdourSession, testing::ValuesIn (tracks), [] (const testing::TestParamInfo<Track>& track)

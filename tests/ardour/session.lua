@@ -2,12 +2,14 @@
 -- Run by ardour7-lua for ArdourSessionTests: one phase per process, so the reload happens
 -- in a fresh process as a user's next session would.
 --   QB4T7_PHASE=create  a session with a mono and a stereo track, each a sine generator
---                       into QB4T7; reads the controls, measures the output, sets Input
---                       and Deep, measures again and saves
---   QB4T7_PHASE=reload  loads that session, reads the controls and measures again
+--                       into QB4T7; reads the controls, measures the output and reads the
+--                       plug-in's meters, sets Input and Deep, does both again and saves
+--   QB4T7_PHASE=reload  loads that session, reads the controls, measures and reads the
+--                       meters again
 -- Every reading is printed as one line the test parses:
 --   control <track> <index> <value>
 --   level <track> <label> <dBFS>
+--   meter <track> <label> <port index> <output port: true/false> <port name, _ for spaces> <value>
 
 local dir = os.getenv ("QB4T7_SESSION_DIR")
 local phase = os.getenv ("QB4T7_PHASE")
@@ -40,6 +42,19 @@ local function readLevel (track, route, label)
 	end
 end
 
+-- The plug-in's meter ports, as Ardour's generic view shows them: Ardour counts control
+-- ports in port order, so after the nine controls come the two meters, whatever their index.
+local function readMeters (track, plugin, label)
+	local lv2 = plugin:to_insert ():plugin (0)
+	for control = 9, 10 do
+		local port = lv2:nth_parameter (control, true)
+		local value = ARDOUR.LuaAPI.get_processor_param (plugin, control, true)
+		local name = lv2:parameter_label (port):gsub (" ", "_")
+		print (string.format ("meter %s %s %d %s %s %.6f", track.name, label, port,
+			tostring (lv2:parameter_is_output (port)), name, value))
+	end
+end
+
 AudioEngine:set_backend ("None (Dummy)", "", "")
 if AudioEngine:start (false) ~= 0 then fail ("the Dummy audio backend did not start") end
 
@@ -61,10 +76,12 @@ if phase == "create" then
 
 		readControls (track, plugin)
 		readLevel (track, route, "defaults")
+		readMeters (track, plugin, "defaults")
 
 		ARDOUR.LuaAPI.set_processor_param (plugin, 0, 10.0) -- Input +10 dB
 		ARDOUR.LuaAPI.set_processor_param (plugin, 2, 1.0)  -- Deep on
 		readLevel (track, route, "set")
+		readMeters (track, plugin, "set")
 	end
 
 	session:save_state ("", false, false, false, false, false)
@@ -81,6 +98,7 @@ elseif phase == "reload" then
 
 		readControls (track, plugin)
 		readLevel (track, route, "set")
+		readMeters (track, plugin, "set")
 	end
 
 	close_session ()

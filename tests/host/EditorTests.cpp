@@ -2,6 +2,7 @@
 // The editor as a host opens it: the format wrapper's view in a window on screen (run under
 // Xvfb), closed again, several times, with the plug-in still working afterwards.
 #include "HostFixture.h"
+#include "ScreenProbe.h"
 #include "TestSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,6 +99,42 @@ TEST_P (Editor, TwoInstancesKeepTheirEditorsOpenTogether)
     closeEditor (firstEditor);
     EXPECT_TRUE (secondEditor->isShowing());
     closeEditor (secondEditor);
+}
+
+TEST_P (Editor, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    test::ScreenProbe screen;
+    ASSERT_TRUE (screen.isOpen());
+
+    const auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    auto editor = plugin->createEditor();
+    ASSERT_NE (editor, nullptr);
+
+    {
+        juce::DocumentWindow window ("QB4T7 host test", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        pumpMessages (500);
+
+        // The plug-in's view lies where the host's editor component is; the pointer moves
+        // through the X server, as a user's mouse does, and nothing is clicked.
+        const auto origin = editor->getScreenPosition();
+        const test::PixelArea panel { origin.x, origin.y, test::panelWidth, test::panelHeight };
+        const auto shown = test::hoverAndReadTooltips (screen, panel, [] (int ms)
+                                                       { pumpMessages (ms); });
+
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ (test::tooltipFaults (shown[i], panel.width, panel.height), "") << test::controlsWithTooltips()[i].name;
+
+        window.clearContentComponent();
+    }
+
+    closeEditor (editor);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin,

@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The editor in a real GTK host: jalv.gtk3 embeds X11 UIs through its toolkit's plug-in UI
 // library (suil), on a JACK dummy server of the test's own.
+#include "ScreenProbe.h"
 #include "TolerantXErrors.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -165,31 +167,68 @@ size_t coloursShown (Display* display, Window window)
 } // namespace
 #endif
 
+#if defined(QB4T7_JALV_GTK) && defined(QB4T7_JACKD)
+namespace
+{
+/** jalv's GTK host on a JACK dummy server of the test's own, with the bundle under test on
+    its path and nothing of the user's.
+*/
+class JalvSession
+{
+public:
+    JalvSession()
+        : scratch (std::filesystem::temp_directory_path() / ("qb4t7-jalv-editor-" + std::to_string (getpid())))
+    {
+        std::filesystem::create_directories (scratch);
+
+        const auto* display = std::getenv ("DISPLAY");
+        environment = {
+            "HOME=" + scratch.string(),
+            "DISPLAY=" + std::string (display != nullptr ? display : ""),
+            "JACK_DEFAULT_SERVER=qb4t7-jalv-editor-" + std::to_string (getpid()),
+            "LV2_PATH=" + std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string(),
+            "PATH=/usr/bin:/bin",
+        };
+
+        // The X server's cookie (xvfb-run writes one), so jalv may connect as the test does.
+        if (const auto* cookie = std::getenv ("XAUTHORITY"))
+            environment.push_back ("XAUTHORITY=" + std::string (cookie));
+
+        jackd = std::make_unique<Child> (std::vector<std::string> { QB4T7_JACKD, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512" },
+                                         environment,
+                                         (scratch / "jackd.log").string());
+        std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    }
+
+    ~JalvSession()
+    {
+        jackd.reset();
+        std::filesystem::remove_all (scratch);
+    }
+
+    /** jalv.gtk3 showing the plug-in with its own editor. */
+    std::unique_ptr<Child> open (const std::string& uri) const
+    {
+        return std::make_unique<Child> (std::vector<std::string> { QB4T7_JALV_GTK, uri }, environment, logPath());
+    }
+
+    std::string logPath() const { return (scratch / "jalv.log").string(); }
+
+private:
+    std::filesystem::path scratch;
+    std::vector<std::string> environment;
+    std::unique_ptr<Child> jackd;
+};
+} // namespace
+#endif
+
 TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
 {
 #if ! defined(QB4T7_JALV_GTK) || ! defined(QB4T7_JACKD)
     GTEST_SKIP() << "jalv.gtk3 or jackd is not installed, or this is a sanitizer build (jalv would load an instrumented plug-in)";
 #else
-    const auto scratch = std::filesystem::temp_directory_path() / ("qb4t7-jalv-editor-" + std::to_string (getpid()));
-    std::filesystem::create_directories (scratch);
-
-    const auto* display = std::getenv ("DISPLAY");
-    ASSERT_NE (display, nullptr) << "the editor tests need an X server (xvfb-run)";
-
-    std::vector<std::string> environment {
-        "HOME=" + scratch.string(),
-        "DISPLAY=" + std::string (display),
-        "JACK_DEFAULT_SERVER=qb4t7-jalv-editor-" + std::to_string (getpid()),
-        "LV2_PATH=" + std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string(),
-        "PATH=/usr/bin:/bin",
-    };
-
-    // The X server's cookie (xvfb-run writes one), so jalv may connect as the test does.
-    if (const auto* cookie = std::getenv ("XAUTHORITY"))
-        environment.push_back ("XAUTHORITY=" + std::string (cookie));
-
-    const Child jackd ({ QB4T7_JACKD, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512" }, environment, (scratch / "jackd.log").string());
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor tests need an X server (xvfb-run)";
+    const JalvSession session;
 
     // The host's own connection, tolerant of X errors as a toolkit is.
     qb4t7::test::installTolerantXErrorHandler();
@@ -201,11 +240,11 @@ TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
     for (const auto& [title, uri] : { std::pair { std::string ("QB4T7 Stereo"), stereoUri }, std::pair { std::string ("QB4T7 Mono"), stereoUri + "/mono" } })
     {
         SCOPED_TRACE (title);
-        const auto logPath = (scratch / "jalv.log").string();
-        const Child jalv ({ QB4T7_JALV_GTK, uri }, environment, logPath);
+        const auto logPath = session.logPath();
+        const auto jalv = session.open (uri);
 
         Window panel = 0;
-        for (int i = 0; i < 200 && panel == 0 && jalv.isRunning(); ++i)
+        for (int i = 0; i < 200 && panel == 0 && jalv->isRunning(); ++i)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
             panel = embeddedPanel (x, title);
@@ -224,10 +263,41 @@ TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
         }
 
         EXPECT_GT (colours, 500u);
-        EXPECT_TRUE (jalv.isRunning()) << fileText (logPath);
+        EXPECT_TRUE (jalv->isRunning()) << fileText (logPath);
     }
 
     XCloseDisplay (x);
-    std::filesystem::remove_all (scratch);
+#endif
+}
+
+TEST (Lv2EditorInJalv, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
+{
+#if ! defined(QB4T7_JALV_GTK) || ! defined(QB4T7_JACKD)
+    GTEST_SKIP() << "jalv.gtk3 or jackd is not installed, or this is a sanitizer build (jalv would load an instrumented plug-in)";
+#else
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor tests need an X server (xvfb-run)";
+    const JalvSession session;
+    qb4t7::test::installTolerantXErrorHandler();
+    qb4t7::test::ScreenProbe screen;
+    ASSERT_TRUE (screen.isOpen());
+
+    const auto jalv = session.open (QB4T7_LV2_URI);
+    const auto sleep = [] (int ms)
+    { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
+
+    // Where the panel shows once the host has laid out its window around it.
+    const auto panel = qb4t7::test::settledWindow (
+        screen, [&screen]
+        { return screen.windowOfSize ("QB4T7 Stereo", qb4t7::test::panelWidth, qb4t7::test::panelHeight); },
+        sleep);
+    ASSERT_FALSE (panel.isEmpty()) << fileText (session.logPath());
+
+    // Only the pointer moves: nothing is clicked, so the host keeps the keyboard focus.
+    const auto shown = qb4t7::test::hoverAndReadTooltips (screen, panel, sleep);
+
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ (qb4t7::test::tooltipFaults (shown[i], panel.width, panel.height), "") << qb4t7::test::controlsWithTooltips()[i].name;
+
+    EXPECT_TRUE (jalv->isRunning()) << fileText (session.logPath());
 #endif
 }

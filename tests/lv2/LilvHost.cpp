@@ -170,7 +170,7 @@ float& HostedInstance::control (const std::string& symbol)
     return controls[portIndex (symbol)];
 }
 
-std::vector<std::vector<float>> HostedInstance::render (const std::vector<std::vector<float>>& input, int blockLength, bool inPlace)
+std::vector<std::vector<float>> HostedInstance::render (const std::vector<std::vector<float>>& input, int blockLength, bool inPlace, const std::function<void()>& afterEachRun)
 {
     const auto numFrames = input.empty() ? size_t { 0 } : input[0].size();
     std::vector<std::vector<float>> output (audioOuts.size(), std::vector<float> (numFrames));
@@ -191,6 +191,9 @@ std::vector<std::vector<float>> HostedInstance::render (const std::vector<std::v
             std::copy_n (input[ch].begin() + static_cast<std::ptrdiff_t> (start), length, inBlock[ch].begin());
 
         lilv_instance_run (instance, static_cast<uint32_t> (length));
+
+        if (afterEachRun)
+            afterEachRun();
 
         for (size_t ch = 0; ch < audioOuts.size(); ++ch)
             std::copy_n ((inPlace ? inBlock : outBlock)[ch].begin(), length, output[ch].begin() + static_cast<std::ptrdiff_t> (start));

@@ -6,6 +6,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,9 +79,10 @@ public:
     std::uint32_t portIndex (const std::string& symbol) const;
 
     /** Renders channels (non-interleaved) in blocks of blockLength, in place or through
-        separate output buffers.
+        separate output buffers; afterEachRun is called after every run, while the meter
+        ports hold that run's readings.
     */
-    std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input, int blockLength, bool inPlace);
+    std::vector<std::vector<float>> render (const std::vector<std::vector<float>>& input, int blockLength, bool inPlace, const std::function<void()>& afterEachRun = {});
 
     /** Connects the audio ports to the caller's buffers (one per channel) for run(). */
     void connectAudio (std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs);

@@ -1,6 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The built LV2 bundle loaded through lilv, as Linux hosts load it: its description, its
-// control ports, its sound against the command-line tool's, and its saved state.
+// control ports, its sound and its meters against the command-line tool's, and its saved state.
 #include "AllocationCounter.h"
 #include "FloatWav.h"
 #include "LilvHost.h"
@@ -11,11 +11,16 @@
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 namespace qb4t7::lv2test
 {
@@ -53,6 +58,28 @@ namespace
             pclose (pipe);
 
         return bytes;
+    }
+
+    /** What a command prints on its standard output; empty when it fails. */
+    std::string commandOutput (const std::string& command)
+    {
+        std::string text;
+        auto* pipe = popen ((command + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr)
+            return text;
+
+        char buffer[256];
+        while (fgets (buffer, sizeof (buffer), pipe) != nullptr)
+            text += buffer;
+
+        return pclose (pipe) == 0 ? text : std::string();
+    }
+
+    /** The number after a label in the tool's summary, or NaN. */
+    double summaryFigure (const std::string& summary, const std::string& label)
+    {
+        const auto at = summary.find (label);
+        return at == std::string::npos ? NAN : std::strtod (summary.c_str() + at + label.size(), nullptr);
     }
 
     FloatAudio testSignal (int numChannels)
@@ -105,7 +132,22 @@ struct PortExpectation
     const char* unit;
 };
 
-TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPorts)
+struct MeterExpectation
+{
+    const char* symbol;
+    const char* name;
+    float minimum, maximum, resting;
+};
+
+/** The meters a host can show, after every other port: the deepest gain reduction of a run
+    (0 dB without any) and the output's peak (silence reads as the floor).
+*/
+const MeterExpectation meters[] = {
+    { "gain_reduction", "Gain Reduction", 0.0f, 60.0f, 0.0f },
+    { "output_level", "Output Level", -90.0f, 40.0f, -90.0f },
+};
+
+TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPortsAndTwoMeters)
 {
     const PortExpectation expected[] = {
         { "Input", -20.0f, 20.0f, -8.0f, PortExpectation::plain, LV2_UNITS__db },
@@ -130,6 +172,8 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
     const auto enumeration = uri (LV2_CORE__enumeration);
     const auto unitProperty = uri (LV2_UNITS__unit);
     const auto licence = uri ("http://usefulinc.com/ns/doap#license");
+    const auto notAutomatic = uri (LV2_PORT_PROPS__notAutomatic);
+    const auto strictBounds = uri (LV2_PORT_PROPS__hasStrictBounds);
 
     for (const auto& [pluginUri, numChannels] : { std::pair { monoUri, 1u }, std::pair { stereoUri, 2u } })
     {
@@ -150,7 +194,54 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
         EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audioClass.get(), inputClass.get(), nullptr), numChannels);
         EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audioClass.get(), outputClass.get(), nullptr), numChannels);
         EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), inputClass.get(), nullptr), std::size (expected));
-        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), outputClass.get(), nullptr), 0u);
+        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), outputClass.get(), nullptr), std::size (meters));
+        EXPECT_EQ (lilv_plugin_get_num_ports (plugin), std::size (expected) + 2 * numChannels + std::size (meters));
+
+        // Saved sessions name ports by index: the parameters keep theirs, the audio follows,
+        // and the meters come last.
+        for (std::uint32_t i = 0; i < std::size (expected); ++i)
+            EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, lilv_plugin_get_port_by_index (plugin, i))), expected[i].symbol);
+
+        for (std::uint32_t i = 0; i < 2 * numChannels; ++i)
+        {
+            const auto* p = lilv_plugin_get_port_by_index (plugin, static_cast<std::uint32_t> (std::size (expected)) + i);
+            EXPECT_TRUE (lilv_port_is_a (plugin, p, audioClass.get()));
+            EXPECT_EQ (lilv_port_is_a (plugin, p, inputClass.get()), i < numChannels);
+        }
+
+        for (size_t m = 0; m < std::size (meters); ++m)
+        {
+            const auto& meter = meters[m];
+            SCOPED_TRACE (meter.symbol);
+            const auto index = static_cast<std::uint32_t> (std::size (expected) + 2 * numChannels + m);
+            const auto* p = lilv_plugin_get_port_by_index (plugin, index);
+            ASSERT_NE (p, nullptr);
+            EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, p)), meter.symbol);
+            auto* name = lilv_port_get_name (plugin, p);
+            EXPECT_STREQ (lilv_node_as_string (name), meter.name);
+            lilv_node_free (name);
+            EXPECT_TRUE (lilv_port_is_a (plugin, p, controlClass.get()));
+            EXPECT_TRUE (lilv_port_is_a (plugin, p, outputClass.get()));
+
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range (plugin, p, &def, &min, &max);
+            ASSERT_NE (min, nullptr);
+            ASSERT_NE (max, nullptr);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (min), meter.minimum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (max), meter.maximum);
+            EXPECT_FLOAT_EQ (def != nullptr ? lilv_node_as_float (def) : NAN, meter.resting);
+            lilv_node_free (def);
+            lilv_node_free (min);
+            lilv_node_free (max);
+
+            auto* units = lilv_port_get_value (plugin, p, unitProperty.get());
+            ASSERT_EQ (lilv_nodes_size (units), 1u);
+            EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (units)), LV2_UNITS__db);
+            lilv_nodes_free (units);
+
+            EXPECT_TRUE (lilv_port_has_property (plugin, p, notAutomatic.get())) << "a meter is nothing to automate";
+            EXPECT_TRUE (lilv_port_has_property (plugin, p, strictBounds.get())) << "its readings stay within the range";
+        }
 
         for (const auto& port : expected)
         {
@@ -159,6 +250,7 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
             const auto* p = lilv_plugin_get_port_by_symbol (plugin, symbol);
             lilv_node_free (symbol);
             ASSERT_NE (p, nullptr);
+            EXPECT_FALSE (lilv_port_has_property (plugin, p, notAutomatic.get()));
 
             LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
             lilv_port_get_range (plugin, p, &def, &min, &max);
@@ -320,7 +412,7 @@ class Lv2Render : public testing::TestWithParam<RenderCase>
 {
 };
 
-TEST_P (Lv2Render, MatchesTheCommandLineToolWithinTheJitter)
+TEST_P (Lv2Render, SoundsAndMetersAsTheCommandLineToolWithinTheJitter)
 {
     const auto& c = GetParam();
     const auto folder = scratchFolder();
@@ -331,8 +423,9 @@ TEST_P (Lv2Render, MatchesTheCommandLineToolWithinTheJitter)
     ASSERT_TRUE (writeFloatWav (inPath.string(), input));
 
     const auto command = std::string (QB4T7_CLI_PATH) + " render '" + inPath.string() + "' '" + outPath.string()
-                         + "' --block " + std::to_string (maxBlock) + " " + c.cliArguments + " > /dev/null 2>&1";
-    ASSERT_EQ (std::system (command.c_str()), 0) << command;
+                         + "' --block " + std::to_string (maxBlock) + " " + c.cliArguments;
+    const auto summary = commandOutput (command);
+    ASSERT_FALSE (summary.empty()) << command;
     const auto reference = readFloatWav (outPath.string());
     ASSERT_EQ (reference.channels.size(), input.channels.size());
 
@@ -343,7 +436,20 @@ TEST_P (Lv2Render, MatchesTheCommandLineToolWithinTheJitter)
     for (const auto& [symbol, value] : c.controls)
         plugin.control (symbol) = value;
 
-    const auto output = plugin.render (input.channels, maxBlock, c.inPlace);
+    // Each run's meter readings; over the whole render they give what the tool's summary
+    // says of the whole file.
+    auto deepestReduction = 0.0f;
+    auto loudestPeak = -1000.0f;
+    const auto output = plugin.render (input.channels, maxBlock, c.inPlace, [&]
+                                       {
+                                           deepestReduction = std::max (deepestReduction, plugin.control ("gain_reduction"));
+                                           loudestPeak = std::max (loudestPeak, plugin.control ("output_level")); });
+
+    // The tool rounds the reduction to a hundredth of a dB and the peak to a tenth; the
+    // peak also carries each render's own jitter (below 0.002 dB).
+    EXPECT_GT (deepestReduction, 0.5f) << "the signal is compressed";
+    EXPECT_NEAR (deepestReduction, summaryFigure (summary, "deepest gain reduction: "), 0.006);
+    EXPECT_NEAR (loudestPeak, summaryFigure (summary, "output:  peak "), 0.052);
 
     for (size_t ch = 0; ch < output.size(); ++ch)
     {
@@ -390,6 +496,142 @@ TEST (Lv2Render, BypassPassesTheInputThroughUntouched)
             const auto input = testSignal (numChannels);
             EXPECT_EQ (plugin.render (input.channels, 300, inPlace), input.channels);
         }
+}
+
+TEST (Lv2Meters, EachRunReadsItsDeepestReductionAndItsOutputPeakWithinTheirRanges)
+{
+    constexpr int runLength = 3 * maxBlock + 100; // longer than the host announced: run in slices
+
+    /** One run's input: every channel the same. */
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> controls;
+        std::function<float (int)> signal;
+        float reduction; // NAN: as a second instance reads it over the same signal in blocks
+        float level; // NAN: as the host's own peak of the output says
+    };
+
+    const auto silence = [] (int)
+    { return 0.0f; };
+    const auto quarterScaleWithAHalfScalePeak = [] (int i)
+    { return i == 7 ? -0.5f : 0.25f; };
+    const auto oneHugeSample = [] (int i)
+    { return i == 9 ? 1.0e6f : 0.0f; };
+    const auto burstThenQuiet = [] (int i)
+    { return (i < 300 ? 0.9f : 0.01f) * static_cast<float> (std::sin (0.05 * i)); };
+    const auto nonFinite = [] (int i)
+    { return i % 5 == 0 ? std::numeric_limits<float>::infinity() : (i % 7 == 0 ? NAN : 0.3f); };
+
+    const Case cases[] = {
+        { "silence", {}, silence, 0.0f, -90.0f },
+        { "bypassed", { { "Bypass", 1.0f } }, quarterScaleWithAHalfScalePeak, 0.0f, -6.0206f },
+        { "dry beyond the range", { { "Mix", 0.0f } }, oneHugeSample, NAN, 40.0f },
+        { "a burst in the first slice", { { "Input", 10.0f } }, burstThenQuiet, NAN, NAN },
+        { "non-finite input", {}, nonFinite, NAN, NAN },
+    };
+
+    for (const auto& uri : { monoUri, stereoUri })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (uri + ": " + c.name);
+            HostedInstance plugin (host(), uri, rate, maxBlock);
+            ASSERT_TRUE (plugin.isValid());
+
+            const auto channels = static_cast<size_t> (plugin.numChannels());
+            std::vector<std::vector<float>> input (channels, std::vector<float> (runLength));
+            for (auto& channel : input)
+                for (int i = 0; i < runLength; ++i)
+                    channel[static_cast<size_t> (i)] = c.signal (i);
+
+            for (const auto& [symbol, value] : c.controls)
+                plugin.control (symbol) = value;
+
+            const auto output = plugin.render (input, runLength, false);
+            const auto reduction = plugin.control ("gain_reduction");
+            const auto level = plugin.control ("output_level");
+
+            // The readings a host may rely on: finite and within the ports' ranges.
+            EXPECT_TRUE (reduction >= 0.0f && reduction <= 60.0f) << reduction;
+            EXPECT_TRUE (level >= -90.0f && level <= 40.0f) << level;
+
+            if (std::isnan (c.reduction))
+            {
+                // The deepest of the run's slices: as deep as the deepest of the same
+                // signal's blocks, each run on its own.
+                HostedInstance blockwise (host(), uri, rate, maxBlock);
+                for (const auto& [symbol, value] : c.controls)
+                    blockwise.control (symbol) = value;
+
+                auto deepest = 0.0f;
+                blockwise.render (input, maxBlock, false, [&]
+                                  { deepest = std::max (deepest, blockwise.control ("gain_reduction")); });
+                EXPECT_NEAR (reduction, deepest, 1e-4f);
+            }
+            else
+            {
+                EXPECT_NEAR (reduction, c.reduction, 1e-4f);
+            }
+
+            if (std::isnan (c.level))
+            {
+                auto peak = 0.0f;
+                for (const auto& channel : output)
+                    for (const auto sample : channel)
+                        if (! std::isnan (sample)) // an infinite sample is the loudest there is
+                            peak = std::max (peak, std::abs (sample));
+
+                EXPECT_NEAR (level, std::clamp (20.0f * std::log10 (peak), -90.0f, 40.0f), 1e-3f);
+            }
+            else
+            {
+                EXPECT_NEAR (level, c.level, 1e-3f);
+            }
+        }
+}
+
+TEST (Lv2Meters, TheOutputLevelIsThePeakOfEverySampleOfTheRunPassingOverNaN)
+{
+    // Bypassed, the output is the input: a run's level is its input's peak wherever in the
+    // run, in whichever channel, and however long the run.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t length;
+        std::vector<std::tuple<size_t, std::uint32_t, float>> samples; // channel, position, value
+        float level;
+    };
+
+    const auto inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "one sample", 1, { { 0, 0, -0.5f } }, -6.0206f },
+        { "the first of many", 100, { { 0, 0, 0.5f } }, -6.0206f },
+        { "the last of many", 100, { { 0, 99, 0.5f } }, -6.0206f },
+        { "the last of sixteen", 16, { { 0, 15, -0.25f } }, -12.0412f },
+        { "the seventeenth", 17, { { 0, 16, 0.25f } }, -12.0412f },
+        { "in the right channel", 512, { { 1, 333, 1.0f } }, 0.0f },
+        { "in the last slice of a long run", 1636, { { 0, 1600, 2.0f } }, 6.0206f },
+        { "below the floor", 64, { { 0, 5, 1.0e-6f } }, -90.0f },
+        { "beside a NaN", 48, { { 0, 3, NAN }, { 0, 20, 0.5f }, { 0, 40, NAN } }, -6.0206f },
+        { "NaN only", 48, { { 0, 3, NAN } }, -90.0f },
+        { "an infinite sample", 48, { { 0, 30, -inf } }, 40.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+        ASSERT_TRUE (plugin.isValid());
+        plugin.control ("Bypass") = 1.0f;
+
+        std::vector<std::vector<float>> input (2, std::vector<float> (c.length));
+        for (const auto& [channel, position, value] : c.samples)
+            input[channel][position] = value;
+
+        plugin.render (input, static_cast<int> (c.length), false);
+        EXPECT_NEAR (plugin.control ("output_level"), c.level, 1e-3f);
+        EXPECT_FLOAT_EQ (plugin.control ("gain_reduction"), 0.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings,

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # The own LV2 bundle in jalv, the reference console host, on a JACK server of its own with
 # the dummy driver: the mono and the stereo plug-in each list their nine controls with their
-# defaults, take a new value for every one of them by symbol, and list those values back.
+# defaults, take a new value for every one of them by symbol, and list those values back;
+# their two meters are listed as jalv's monitors, reading silence (the dummy driver's input).
 # Usage: jalv-controls.sh BUNDLE URI
 set -euo pipefail
 bundle=$(cd "$1" && pwd)
 uri=$2
+
+# symbol and reading of each meter: no gain reduction, and the output level's floor
+meters=(
+    "gain_reduction 0"
+    "output_level -90"
+)
 
 # symbol, default, a value to set (in the control's own units)
 controls=(
@@ -60,7 +67,7 @@ check() {
 }
 
 for plugin in "$uri/mono" "$uri"; do
-    commands="controls"$'\n'
+    commands="monitors"$'\n'"controls"$'\n'
     for row in "${controls[@]}"; do
         read -r symbol _ value <<<"$row"
         commands+="set $symbol $value"$'\n'
@@ -73,6 +80,15 @@ for plugin in "$uri/mono" "$uri"; do
     # The start-up listing, the first "controls", one echo per set, the last "controls".
     check "at start" "$plugin" default "$(head -n "$n" <<<"$all")"
     check "after setting" "$plugin" set "$(tail -n "$n" <<<"$all")"
+
+    monitors=$(grep -E '^(> )?[a-z_]+ = ' <<<"$output" | sed 's/^> //' | grep -E '^(gain_reduction|output_level) = ' || true)
+    [ "$(wc -l <<<"$monitors")" -eq ${#meters[@]} ] || fail "$plugin monitors: '$monitors', not ${#meters[@]} meters"
+    for row in "${meters[@]}"; do
+        read -r symbol expected <<<"$row"
+        shown=$(sed -n "s/^$symbol = //p" <<<"$monitors")
+        awk -v a="$shown" -v b="$expected" 'BEGIN { exit !(a != "" && (a - b) ^ 2 < 1e-10) }' ||
+            fail "$plugin monitors: $symbol reads '${shown}', expected $expected"
+    done
 done
 
 exit $status

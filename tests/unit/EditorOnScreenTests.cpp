@@ -5,8 +5,11 @@
 // the text editor that opens for typing all take part.
 #include "ControlTestSupport.h"
 #include "editor/Editor.h"
+#include "look/TooltipLook.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qb4t7
 {
@@ -119,6 +122,34 @@ namespace
             test::pumpMessages (20);
         }
 
+        /** A click that opens a field for typing: the knobs' fields open on the release, the
+            mix bar's box once the double-click interval has passed without a second click.
+        */
+        bool clickToType (juce::Label& field)
+        {
+            click (centreOf (field));
+            return pumpUntil ([&field]
+                              { return field.getCurrentTextEditor() != nullptr; },
+                              2000);
+        }
+
+        /** Clicks in quick succession at one point, as a user's double or triple click. */
+        void clicks (juce::Point<float> at, int count, int millisecondsApart)
+        {
+            clock += 1000;
+            moveTo (at);
+
+            for (int i = 0; i < count; ++i)
+            {
+                if (i > 0)
+                    clock += millisecondsApart - 40;
+                mouseEvent (at, juce::ModifierKeys::leftButtonModifier);
+                clock += 40;
+                mouseEvent (at, {});
+                test::pumpMessages (10);
+            }
+        }
+
         void wheel (juce::Point<float> at, float deltaY)
         {
             clock += 100;
@@ -154,7 +185,7 @@ namespace
         juce::int64 clock = juce::Time::currentTimeMillis();
     };
 
-    TEST_F (EditorOnScreen, EveryControlShowsItsTooltipWordForWord)
+    TEST_F (EditorOnScreen, EveryControlShowsItsTooltipWholeAndPaddedInsideThePanel)
     {
         auto* const panel = childOfType<MainComponent> (*editor);
         auto* const tooltipWindow = childOfType<juce::TooltipWindow> (*editor);
@@ -193,21 +224,65 @@ namespace
             { &lamp ("Bypass"), "click on the meter to bypass the plugin" },
         };
 
+        // The text on one line, as wide as its own font makes it, and the room the panel
+        // leaves a line between the box's padding and the gap to the panel's edges.
+        const juce::Font tooltipFont (TooltipLook::fontHeight, juce::Font::bold);
+        const auto room = editor->getWidth() - 2 * (TooltipLook::margin + TooltipLook::paddingX);
+
         for (const auto& c : cases)
         {
-            moveTo (centreOf (*c.control));
+            SCOPED_TRACE (c.tooltip);
 
-            // The window takes the size of the text it shows, and drawing the expected text
-            // at that size must give the same picture.
-            const auto expectedSize = tooltipWindow->getLookAndFeel()
-                                          .getTooltipBounds (c.tooltip, centreOf (*c.control).roundToInt(), editor->getLocalBounds())
-                                          .getWidth();
-
+            // From a spot without a tooltip, so the window shows this control's text afresh.
+            moveTo ({ 3.0f, 3.0f });
             ASSERT_TRUE (pumpUntil ([&]
-                                    { return tooltipWindow->isVisible() && tooltipWindow->getWidth() == expectedSize; }))
-                << "no tooltip over " << c.tooltip;
+                                    { return ! tooltipWindow->isVisible(); }));
+            moveTo (centreOf (*c.control));
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return tooltipWindow->isVisible(); }))
+                << "no tooltip";
+            test::pumpMessages (50);
 
+            // Whole on screen: inside the panel, clear of its edges.
+            const auto shownBounds = tooltipWindow->getBounds();
+            EXPECT_TRUE (editor->getLocalBounds().reduced (TooltipLook::margin).contains (shownBounds)) << shownBounds.toString();
+
+            // As wide as the text on one line where that fits, else wrapped within the room.
+            const auto ownWidth = tooltipFont.getStringWidthFloat (c.tooltip);
+            const auto innerWidth = shownBounds.getWidth() - 2 * TooltipLook::paddingX;
+            const auto lineHeight = tooltipFont.getHeight();
+
+            if (ownWidth <= static_cast<float> (room))
+            {
+                EXPECT_NEAR (innerWidth, ownWidth, 1.0f);
+                EXPECT_LT (shownBounds.getHeight(), 2.0f * lineHeight + 2 * TooltipLook::paddingY) << "one line";
+            }
+            else
+            {
+                // In as few lines as the room takes (one more at most, for where the words
+                // break), of about equal length.
+                EXPECT_LE (innerWidth, room);
+                const auto lines = juce::roundToInt (static_cast<float> (shownBounds.getHeight() - 2 * TooltipLook::paddingY) / lineHeight);
+                const auto fewest = static_cast<int> (std::ceil (ownWidth / static_cast<float> (room)));
+                EXPECT_GE (lines, fewest);
+                EXPECT_LE (lines, fewest + 1);
+                EXPECT_GE (static_cast<float> (lines * innerWidth), ownWidth) << "every word has a place";
+                EXPECT_LT (static_cast<float> ((lines - 1) * innerWidth), ownWidth) << "no line to spare";
+            }
+
+            // The text's ink keeps its padding on every side: nothing is cut at the box's edges.
             const auto shown = tooltipWindow->createComponentSnapshot (tooltipWindow->getLocalBounds(), true, 1.0f);
+            juce::Rectangle<int> ink;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    if (shown.getPixelAt (x, y).getBrightness() < 0.4f)
+                        ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+            ASSERT_FALSE (ink.isEmpty());
+            EXPECT_TRUE (shown.getBounds().reduced (TooltipLook::paddingX - 2, TooltipLook::paddingY - 2).contains (ink))
+                << "ink " << ink.toString() << " in a box of " << shown.getWidth() << " x " << shown.getHeight();
+
+            // Word for word: the shown picture is this text drawn at the shown size.
             juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
             {
                 juce::Graphics g (expected);
@@ -219,7 +294,7 @@ namespace
                 for (int x = 0; x < shown.getWidth(); ++x)
                     differences += shown.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
 
-            EXPECT_EQ (differences, 0) << c.tooltip;
+            EXPECT_EQ (differences, 0);
         }
     }
 
@@ -252,8 +327,7 @@ namespace
             setMixFromHost (62.0f);
             HostRecorder host (*processor.mixParam);
 
-            click (mixCentre());
-            ASSERT_NE (box->getCurrentTextEditor(), nullptr) << "a click opens the box for typing";
+            ASSERT_TRUE (clickToType (*box)) << "a click opens the box for typing";
 
             // Typing replaces the selected text, as it would for a user.
             typeKeys (c.typed);
@@ -301,8 +375,7 @@ namespace
 
         for (const auto& c : cases)
         {
-            click (centreOf (*c.field));
-            ASSERT_NE (c.field->getCurrentTextEditor(), nullptr) << c.typed;
+            ASSERT_TRUE (clickToType (*c.field)) << c.typed;
             typeKeys (c.typed);
 
             // The host moves the parameter while the user is typing, and the panel polls it.
@@ -333,13 +406,113 @@ namespace
         EXPECT_EQ (host.count (Kind::gestureBegin) + host.count (Kind::gestureEnd), 0);
 
         // The box still opens on a plain click afterwards, and Escape leaves the value alone.
-        click (mixCentre());
-        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        ASSERT_TRUE (clickToType (*box));
         typeKeys ("40");
         pressKey (juce::KeyPress::escapeKey);
         test::dispatchPending();
         EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
         EXPECT_FLOAT_EQ (processor.mixParam->get(), 0.0f);
+    }
+
+    TEST_F (EditorOnScreen, ADoubleClickOnTheMixBarSetsZeroAndASingleClickOpensTheBox)
+    {
+        const auto interval = juce::MouseEvent::getDoubleClickTimeout();
+
+        struct Case
+        {
+            const char* name;
+            int clicks;
+            int millisecondsApart;
+            float percent;
+            bool opensTheBox;
+        };
+
+        const Case cases[] = {
+            { "double click", 2, 150, 0.0f, false },
+            { "quick double click", 2, 60, 0.0f, false },
+            { "slow double click", 2, interval - 80, 0.0f, false },
+            { "triple click", 3, 120, 0.0f, false },
+            { "single click", 1, 0, 70.0f, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            setMixFromHost (70.0f);
+            HostRecorder host (*processor.mixParam);
+
+            clicks (mixCentre(), c.clicks, c.millisecondsApart);
+
+            // Nothing opens while a further click could still come.
+            EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+            test::pumpMessages (interval + 300);
+            test::dispatchPending();
+
+            EXPECT_FLOAT_EQ (processor.mixParam->get(), c.percent);
+            EXPECT_EQ (box->getText(), juce::String (juce::roundToInt (c.percent)) + "%");
+            EXPECT_EQ (box->getCurrentTextEditor() != nullptr, c.opensTheBox);
+
+            // The first press is a press like any other, and opens and closes an empty
+            // gesture; the reset is written outside any gesture, as the Alt-click's is.
+            ASSERT_EQ (host.count (Kind::gestureBegin), host.count (Kind::gestureEnd));
+            EXPECT_EQ (host.values(), c.opensTheBox ? std::vector<float>() : std::vector<float> { 0.0f });
+            if (! c.opensTheBox)
+            {
+                EXPECT_EQ (host.events.back().kind, Kind::value);
+            }
+
+            if (c.opensTheBox)
+            {
+                pressKey (juce::KeyPress::escapeKey);
+                test::dispatchPending();
+                EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+            }
+        }
+    }
+
+    TEST_F (EditorOnScreen, ClicksOnTheMeterWindowsBottomEdgeBypassAboveTheMixBarAndTheLamps)
+    {
+        // The bypass button over the meter window is the topmost control, and its bottom
+        // rows (y 121 to 123) lie over the mix bar's and the meter-type lamps' top rows:
+        // a click there bypasses, a click below reaches the control.
+        struct Case
+        {
+            const char* name;
+            juce::Point<float> at;
+            bool bypasses;
+            float mix;
+            int meterType;
+        };
+
+        const Case cases[] = {
+            { "mix bar, top row", { 100.0f, 121.0f }, true, 60.0f, 1 },
+            { "mix bar, last bypass row", { 100.0f, 123.0f }, true, 60.0f, 1 },
+            { "mix bar, below the meter window", { 100.0f, 130.0f }, false, 60.0f, 1 },
+            { "OUT lamp, last bypass row", { 287.0f, 123.0f }, true, 60.0f, 1 },
+            { "OUT lamp, below the meter window", { 287.0f, 136.0f }, false, 60.0f, 0 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            setMixFromHost (60.0f);
+            test::automate (*processor.meterTypeParam, 1.0f);
+            test::automate (*processor.bypassParam, 0.0f);
+            test::pumpPastOnePoll();
+
+            click (c.at);
+            test::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 200);
+
+            EXPECT_EQ (processor.bypassParam->get(), c.bypasses);
+            EXPECT_FLOAT_EQ (processor.mixParam->get(), c.mix);
+            EXPECT_EQ (processor.meterTypeParam->getIndex(), c.meterType);
+
+            if (box->getCurrentTextEditor() != nullptr)
+            {
+                EXPECT_FALSE (c.bypasses) << "only a click on the bar opens its box";
+                pressKey (juce::KeyPress::escapeKey);
+            }
+        }
     }
 
     TEST_F (EditorOnScreen, TheMixBoxIsTheLookAndFeelsAndItsSelectedTextStaysReadable)
@@ -353,7 +526,7 @@ namespace
         EXPECT_GT (processor.mixParam->get(), 50.0f) << "the wheel over the bar moves it";
 
         // A click opens the box with its whole text selected.
-        click (mixCentre());
+        ASSERT_TRUE (clickToType (*box));
         auto* const textEditor = box->getCurrentTextEditor();
         ASSERT_NE (textEditor, nullptr);
         ASSERT_EQ (textEditor->getHighlightedRegion().getLength(), textEditor->getTotalNumChars());

@@ -74,13 +74,7 @@ void RenderSession::processBlock (juce::AudioBuffer<float>& audio, int start, in
     }
 
     output.add (audio, start, length);
-
-    if (! processor.bypassParam->get())
-    {
-        lowestGain = juce::jmin (lowestGain, processor.compressorLeft->getMinGain());
-        if (processor.dualMonoParam->get() && numChannels == 2)
-            lowestGain = juce::jmin (lowestGain, processor.compressorRight->getMinGain());
-    }
+    lowestGain = juce::jmin (lowestGain, processor.getLastBlockLowestGain());
 }
 
 void RenderSession::Level::add (const juce::AudioBuffer<float>& audio, int start, int length)

@@ -2,6 +2,8 @@
 #include "Lv2Plugin.h"
 
 #include "FeatureLookup.h"
+#include "PeakMagnitude.h"
+#include "processor/Processor.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -65,6 +67,15 @@ namespace
 
         return 0;
     }
+
+    /** A meter's reading as its port carries it: within the port's range, which hosts may
+        rely on (silence's -inf dBFS reads as the range's floor).
+    */
+    float meterReading (Meter meter, double value) noexcept
+    {
+        const auto& port = meterPorts[static_cast<size_t> (meter)];
+        return juce::jlimit (port.minimum, port.maximum, static_cast<float> (value));
+    }
 } // namespace
 
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create (Variant variant, double sampleRate, const LV2_Feature* const* features, juce::String& refusal)
@@ -110,6 +121,7 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::create (Variant variant, double sampleRate
 
 Lv2Plugin::Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processorToUse, Variant variant, double rate, int maxBlock, const LV2_URID_Map& map)
     : processor (std::move (processorToUse)),
+      engine (dynamic_cast<const Processor*> (processor.get())),
       layout (*processor, variant),
       sampleRate (rate),
       maxBlockLength (maxBlock),
@@ -139,6 +151,10 @@ void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
         controlPorts[index] = static_cast<const float*> (data);
         return;
     }
+
+    for (std::uint32_t m = 0; m < meterOutputs.size(); ++m)
+        if (index == layout.meterOutput (static_cast<Meter> (m)))
+            meterOutputs[m] = static_cast<float*> (data);
 
     for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
     {
@@ -194,13 +210,38 @@ void Lv2Plugin::run (std::uint32_t numSamples) noexcept
     // A host that sends a longer block than it announced still gets it processed, in slices.
     const auto slice = static_cast<std::uint32_t> (maxBlockLength);
     std::uint32_t done = 0;
+    auto lowestGain = 1.0;
 
     do
     {
         const auto length = std::min (slice, numSamples - done);
         processSlice (done, length);
+
+        // std::min keeps the gain so far when the processor's reading is NaN.
+        if (engine != nullptr)
+            lowestGain = std::min (lowestGain, engine->getLastBlockLowestGain());
+
         done += length;
     } while (done < numSamples);
+
+    writeMeters (numSamples, lowestGain);
+}
+
+void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexcept
+{
+    if (auto* port = meterOutputs[static_cast<size_t> (Meter::gainReduction)])
+        *port = meterReading (Meter::gainReduction, lowestGain < 1.0 ? -20.0 * std::log10 (lowestGain) : 0.0);
+
+    if (auto* port = meterOutputs[static_cast<size_t> (Meter::outputLevel)])
+    {
+        // The peak of what the host receives.
+        auto peak = 0.0f;
+
+        for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
+            peak = peakMagnitude (audioOutputs[ch], numSamples, peak);
+
+        *port = meterReading (Meter::outputLevel, 20.0 * std::log10 (static_cast<double> (peak)));
+    }
 }
 
 void Lv2Plugin::processSlice (std::uint32_t offset, std::uint32_t numSamples) noexcept

@@ -14,6 +14,11 @@
 #include <memory>
 #include <vector>
 
+namespace qb4t7
+{
+class Processor;
+}
+
 namespace qb4t7::lv2
 {
 /** One instance of the mono or the stereo plug-in: the shared processor behind LV2's
@@ -21,7 +26,8 @@ namespace qb4t7::lv2
 
     The control ports are the processor's parameters in their own units; each block first
     takes over the port values the host changed since the last block, so a value set any
-    other way (a restored state) holds until the host moves that port.
+    other way (a restored state) holds until the host moves that port. After each block
+    the meter ports read the block's deepest gain reduction and its output peak.
 */
 class Lv2Plugin
 {
@@ -57,9 +63,12 @@ private:
     LV2_State_Status restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
     void restoreBlock (const void* data, size_t size);
     void takeOverPortValues() noexcept;
+    void writeMeters (std::uint32_t numSamples, double lowestGain) noexcept;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;
+    /** The same processor as its own class, which reports the gain reduction it applied. */
+    const Processor* engine = nullptr;
     PortLayout layout;
     std::vector<juce::RangedAudioParameter*> parameters;
 
@@ -68,6 +77,7 @@ private:
     std::vector<float> takenOver;
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
+    std::array<float*, meterPorts.size()> meterOutputs {};
 
     const double sampleRate;
     const int maxBlockLength;

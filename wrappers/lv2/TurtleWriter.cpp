@@ -64,54 +64,101 @@ namespace
     juce::String unitFor (const juce::String& id)
     {
         if (id == "Input" || id == "Output")
-            return "units:db";
+            return "db";
 
         if (id == "Mix")
-            return "units:pc";
+            return "pc";
 
         return {};
     }
 
-    juce::String controlPort (const juce::RangedAudioParameter& parameter, std::uint32_t index)
+    /** What a control port's description says, whether the port is a parameter the host
+        sets or a meter the plug-in reports.
+    */
+    struct ControlPortText
+    {
+        bool isInput = true;
+        juce::String symbol, name;
+        double defaultValue = 0.0, minimum = 0.0, maximum = 0.0;
+        juce::StringArray properties;
+        /** Statements beyond the common ones (scale points, steps). */
+        juce::StringArray extra;
+        /** A name in the units vocabulary, or empty. */
+        juce::String unit;
+    };
+
+    juce::String controlPort (const ControlPortText& port, std::uint32_t index)
+    {
+        juce::StringArray lines;
+        lines.add (port.isInput ? "a lv2:InputPort, lv2:ControlPort" : "a lv2:OutputPort, lv2:ControlPort");
+        lines.add ("lv2:index " + juce::String (index));
+        lines.add ("lv2:symbol " + quoted (port.symbol));
+        lines.add ("lv2:name " + quoted (port.name));
+        lines.add ("lv2:default " + decimal (port.defaultValue));
+        lines.add ("lv2:minimum " + decimal (port.minimum));
+        lines.add ("lv2:maximum " + decimal (port.maximum));
+
+        if (! port.properties.isEmpty())
+            lines.add ("lv2:portProperty " + port.properties.joinIntoString (", "));
+
+        lines.addArray (port.extra);
+
+        if (port.unit.isNotEmpty())
+            lines.add ("units:unit units:" + port.unit);
+
+        return "[\n\t\t" + lines.joinIntoString (" ;\n\t\t") + "\n\t]";
+    }
+
+    ControlPortText parameterPort (const juce::RangedAudioParameter& parameter)
     {
         const auto& range = parameter.getNormalisableRange();
-        const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
         const auto id = parameter.getParameterID();
 
-        juce::StringArray lines;
-        lines.add ("a lv2:InputPort, lv2:ControlPort");
-        lines.add ("lv2:index " + juce::String (index));
-        lines.add ("lv2:symbol " + quoted (symbolFor (id)));
-        lines.add ("lv2:name " + quoted (parameter.getName (1024)));
-        lines.add ("lv2:default " + decimal (defaultValue));
-        lines.add ("lv2:minimum " + decimal (range.start));
-        lines.add ("lv2:maximum " + decimal (range.end));
+        ControlPortText port;
+        port.symbol = symbolFor (id);
+        port.name = parameter.getName (1024);
+        port.defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        port.minimum = range.start;
+        port.maximum = range.end;
+        port.unit = unitFor (id);
 
         if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
         {
-            lines.add ("lv2:portProperty lv2:toggled");
+            port.properties.add ("lv2:toggled");
         }
         else if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
         {
-            lines.add ("lv2:portProperty lv2:integer, lv2:enumeration");
+            port.properties.addArray ({ "lv2:integer", "lv2:enumeration" });
 
             juce::StringArray points;
             for (int i = 0; i < choice->choices.size(); ++i)
                 points.add ("[ rdfs:label " + quoted (choice->choices[i]) + " ; rdf:value " + juce::String (i) + " ]");
 
-            lines.add ("lv2:scalePoint " + points.joinIntoString (", "));
+            port.extra.add ("lv2:scalePoint " + points.joinIntoString (", "));
         }
         else if (range.interval > 0.0f)
         {
             // The values lie on a grid; hosts that step through ranges can use it.
             const auto steps = std::lround ((range.end - range.start) / range.interval) + 1;
-            lines.add ("pprops:rangeSteps " + juce::String (static_cast<juce::int64> (steps)));
+            port.extra.add ("pprops:rangeSteps " + juce::String (static_cast<juce::int64> (steps)));
         }
 
-        if (const auto unit = unitFor (id); unit.isNotEmpty())
-            lines.add ("units:unit " + unit);
+        return port;
+    }
 
-        return "[\n\t\t" + lines.joinIntoString (" ;\n\t\t") + "\n\t]";
+    /** A meter: read-only, kept within its range, and nothing for a host to automate. */
+    ControlPortText meterPort (const MeterPort& meter)
+    {
+        ControlPortText port;
+        port.isInput = false;
+        port.symbol = meter.symbol;
+        port.name = meter.name;
+        port.defaultValue = meter.restingValue;
+        port.minimum = meter.minimum;
+        port.maximum = meter.maximum;
+        port.properties.addArray ({ "pprops:notAutomatic", "pprops:hasStrictBounds" });
+        port.unit = meter.unit;
+        return port;
     }
 
     /** The URI of a plug-in's input or output port group. */
@@ -195,13 +242,16 @@ juce::String TurtleWriter::description() const
 
         juce::StringArray ports;
         for (std::uint32_t i = 0; i < layout.numControlPorts; ++i)
-            ports.add (controlPort (*parameters[i], i));
+            ports.add (controlPort (parameterPort (*parameters[i]), i));
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             ports.add (audioPort (variant, true, layout.audioInput (ch), ch));
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             ports.add (audioPort (variant, false, layout.audioOutput (ch), ch));
+
+        for (std::uint32_t m = 0; m < meterPorts.size(); ++m)
+            ports.add (controlPort (meterPort (meterPorts[m]), layout.meterOutput (static_cast<Meter> (m))));
 
         const auto name = processor->getName() + (variant == Variant::mono ? " Mono" : " Stereo");
 

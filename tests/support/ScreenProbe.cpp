@@ -1,0 +1,295 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "ScreenProbe.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace qb4t7::test
+{
+namespace
+{
+    /** The framework's tooltip background, which nothing else on the panel is drawn in. */
+    constexpr std::uint32_t tooltipBackground = 0xeeeebb;
+
+    /** Dark enough to be the tooltip's black text, not its background or its outline. */
+    bool isInk (std::uint32_t pixel)
+    {
+        const auto r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        return r + g + b < 3 * 100;
+    }
+
+    void visitWindows (Display* display, Window window, int depth, const std::function<void (Window, int)>& visit)
+    {
+        visit (window, depth);
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return;
+
+        for (unsigned i = 0; i < count; ++i)
+            visitWindows (display, children[i], depth + 1, visit);
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    PixelArea areaOf (Display* display, Window window)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) == 0)
+            return {};
+
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
+    }
+
+    /** A window's name, whichever encoding its toolkit stored it in (GTK a plain string,
+        the framework UTF-8); an ASCII title reads the same in both.
+    */
+    std::string windowName (Display* display, Window window)
+    {
+        XTextProperty property {};
+        if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
+            return {};
+
+        std::string name (reinterpret_cast<const char*> (property.value), property.nitems);
+        XFree (property.value);
+        return name;
+    }
+
+    Window namedTopLevel (Display* display, const std::string& title)
+    {
+        Window found = 0;
+
+        visitWindows (display, DefaultRootWindow (display), 0, [&] (Window window, int)
+                      {
+                          if (found == 0 && windowName (display, window) == title)
+                              found = window; });
+
+        return found;
+    }
+
+    void extend (PixelArea& area, int x, int y)
+    {
+        if (area.isEmpty())
+        {
+            area = { x, y, 1, 1 };
+            return;
+        }
+
+        const auto left = std::min (area.x, x), top = std::min (area.y, y);
+        const auto right = std::max (area.right(), x + 1), bottom = std::max (area.bottom(), y + 1);
+        area = { left, top, right - left, bottom - top };
+    }
+} // namespace
+
+ScreenProbe::ScreenProbe() : display (XOpenDisplay (nullptr)) {}
+
+ScreenProbe::~ScreenProbe()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+void ScreenProbe::movePointer (int x, int y)
+{
+    XTestFakeMotionEvent (display, -1, x, y, 0);
+    XSync (display, False);
+}
+
+PixelArea ScreenProbe::screenArea() const
+{
+    return { 0, 0, DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+}
+
+std::vector<std::uint32_t> ScreenProbe::capture (const PixelArea& area) const
+{
+    const auto screen = screenArea();
+    if (area.isEmpty() || area.x < 0 || area.y < 0 || area.right() > screen.width || area.bottom() > screen.height)
+        return {};
+
+    auto* image = XGetImage (display, DefaultRootWindow (display), area.x, area.y, static_cast<unsigned> (area.width), static_cast<unsigned> (area.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve (static_cast<size_t> (area.width * area.height));
+
+    for (int row = 0; row < area.height; ++row)
+        for (int column = 0; column < area.width; ++column)
+            pixels.push_back (static_cast<std::uint32_t> (XGetPixel (image, column, row) & 0xffffff));
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+PixelArea ScreenProbe::topLevelWindow (const std::string& title) const
+{
+    const auto window = namedTopLevel (display, title);
+    return window != 0 ? areaOf (display, window) : PixelArea {};
+}
+
+PixelArea ScreenProbe::windowOfSize (const std::string& title, int width, int height) const
+{
+    const auto topLevel = namedTopLevel (display, title);
+    if (topLevel == 0)
+        return {};
+
+    Window found = 0;
+    int foundDepth = -1;
+
+    visitWindows (display, topLevel, 0, [&] (Window window, int depth)
+                  {
+                      XWindowAttributes attributes {};
+                      if (window != topLevel && depth > foundDepth && XGetWindowAttributes (display, window, &attributes) != 0
+                          && attributes.width == width && attributes.height == height && attributes.map_state == IsViewable)
+                      {
+                          found = window;
+                          foundDepth = depth;
+                      } });
+
+    return found != 0 ? areaOf (display, found) : PixelArea {};
+}
+
+ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const std::vector<std::uint32_t>& without, int width, int height)
+{
+    ShownTooltip tooltip;
+
+    if (withTooltip.size() != static_cast<size_t> (width * height) || without.size() != withTooltip.size())
+        return tooltip;
+
+    PixelArea background;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto i = static_cast<size_t> (y * width + x);
+            if (withTooltip[i] == tooltipBackground && without[i] != tooltipBackground)
+                extend (background, x, y);
+        }
+
+    if (background.width < 8 || background.height < 8)
+        return tooltip;
+
+    // The one-pixel outline lies around the background.
+    tooltip.box = { background.x - 1, background.y - 1, background.width + 2, background.height + 2 };
+
+    for (int y = background.y; y < background.bottom(); ++y)
+        for (int x = background.x; x < background.right(); ++x)
+            if (isInk (withTooltip[static_cast<size_t> (y * width + x)]))
+                extend (tooltip.ink, x, y);
+
+    return tooltip;
+}
+
+std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height)
+{
+    if (! tooltip.panelRead)
+        return "the panel could not be read from the screen";
+
+    if (! tooltip.isShown())
+        return "no tooltip shows";
+
+    const auto& box = tooltip.box;
+    const auto& ink = tooltip.ink;
+    std::string faults;
+
+    // Clear of the panel's edges, so it is seen whole and not pressed against them.
+    if (box.x < 2 || box.y < 2 || box.right() > width - 2 || box.bottom() > height - 2)
+        faults += "the box (" + std::to_string (box.x) + ", " + std::to_string (box.y) + ", " + std::to_string (box.width) + " x "
+                  + std::to_string (box.height) + ") reaches the panel's edge; ";
+
+    // The text keeps its padding: text cut at the box's edges would reach them.
+    if (ink.isEmpty())
+        faults += "no text in the box; ";
+    else if (ink.x - box.x < 5 || box.right() - ink.right() < 5 || ink.y - box.y < 3 || box.bottom() - ink.bottom() < 3)
+        faults += "the text (" + std::to_string (ink.x - box.x) + ", " + std::to_string (ink.y - box.y) + ", " + std::to_string (ink.width) + " x "
+                  + std::to_string (ink.height) + " in the box) reaches the box's edge; ";
+
+    return faults;
+}
+
+PixelArea settledWindow (const ScreenProbe& screen, const std::function<PixelArea()>& find, const std::function<void (int)>& wait)
+{
+    PixelArea last;
+    int unchanged = 0;
+
+    for (int waited = 0; waited < 10000; waited += 100)
+    {
+        wait (100);
+        const auto area = find();
+        const auto pixels = screen.capture (area);
+        const auto painted = std::set<std::uint32_t> (pixels.begin(), pixels.end()).size() > 500;
+        const auto same = area.x == last.x && area.y == last.y && area.width == last.width && area.height == last.height;
+
+        unchanged = painted && same ? unchanged + 1 : 0;
+        last = area;
+
+        if (unchanged >= 10)
+            return area;
+    }
+
+    return {};
+}
+
+const std::vector<PanelControl>& controlsWithTooltips()
+{
+    static const std::vector<PanelControl> controls {
+        { "Mix", 100, 130 },
+        { "Input", 122, 250 },
+        { "Output", 277, 250 },
+        { "Deep", 81, 430 },
+        { "Relaxed", 157, 430 },
+        { "Dual Mono", 234, 430 },
+        { "Negative", 309, 430 },
+        { "Bypass", 200, 90 },
+    };
+
+    return controls;
+}
+
+std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait)
+{
+    std::vector<ShownTooltip> shown;
+
+    for (const auto& control : controlsWithTooltips())
+    {
+        // Rest on the background, long enough for any showing tooltip to go.
+        const auto restX = panel.x + 10, restY = panel.y + 170;
+        screen.movePointer (restX, restY);
+        wait (800);
+        const auto without = screen.capture (panel);
+
+        // Then glide to the control in steps, as a mouse moves, rather than jump there.
+        for (int step = 1; step <= 8; ++step)
+        {
+            screen.movePointer (restX + (panel.x + control.x - restX) * step / 8, restY + (panel.y + control.y - restY) * step / 8);
+            wait (15);
+        }
+        ShownTooltip tooltip;
+
+        for (int waited = 0; waited < 10000 && ! tooltip.isShown(); waited += 100)
+        {
+            wait (100);
+            tooltip = findTooltip (screen.capture (panel), without, panel.width, panel.height);
+        }
+
+        // Drawn whole before it is judged: a box may show a moment before its text.
+        wait (200);
+        if (tooltip.isShown())
+            tooltip = findTooltip (screen.capture (panel), without, panel.width, panel.height);
+
+        tooltip.panelRead = ! without.empty();
+        shown.push_back (tooltip);
+    }
+
+    return shown;
+}
+} // namespace qb4t7::test
