@@ -38,6 +38,8 @@
 // the longest chain of the block, and the saturation and finishing run beside it.
 #include "SignalPath.h"
 
+#include "dsp/Peak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -110,33 +112,6 @@ namespace
         compressor.finish();
     }
 
-    /** The largest of the samples and zero, a NaN passed over, as a running maximum that starts
-        at zero finds it; kept as eight running maxima, so the comparisons do not wait on one
-        another. The samples' order does not change a maximum, and a sample's conversion to
-        double keeps its order.
-    */
-    template <typename Sample>
-    double peakOf (const Sample* samples, int numSamples) noexcept
-    {
-        const auto larger = [] (Sample a, Sample b) noexcept
-        { return a < b ? b : a; };
-        constexpr int runs = 8;
-        Sample peaks[runs] {};
-        int i = 0;
-
-        for (; i + runs <= numSamples; i += runs)
-            for (int k = 0; k < runs; ++k)
-                peaks[k] = larger (peaks[k], samples[i + k]);
-
-        for (; i < numSamples; ++i)
-            peaks[0] = larger (peaks[0], samples[i]);
-
-        auto peak = Sample (0);
-        for (const auto p : peaks)
-            peak = larger (peak, p);
-
-        return static_cast<double> (peak);
-    }
 } // namespace
 
 SignalPath::SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite)
@@ -352,7 +327,7 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
     // input is one value for the whole block, known now when the block is a single slice (a
     // longer block's ticks wait for its last slice, updateMeters).
     SliceResult result;
-    result.sideChainPeak = peakOf (sideChainLeft, numSamples);
+    result.sideChainPeak = static_cast<double> (peakMagnitude (sideChainLeft, numSamples, Sample (0)));
 
     if (settings.controls.meterType == EngineControls::meterTypeOut)
     {

@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "RenderSession.h"
 
+#include "dsp/Decibels.h"
+
 #include <cmath>
 
 namespace qb4t7::cli
@@ -13,7 +15,7 @@ namespace
             return "-inf";
 
         // Rounded to a tenth of a dB, without the "-0.0" a value just under full scale gives.
-        const auto db = std::round (20.0 * std::log10 (linear) * 10.0) / 10.0;
+        const auto db = std::round (decibelsOf (linear) * 10.0) / 10.0;
         return juce::String (db == 0.0 ? 0.0 : db, 1);
     }
 } // namespace
@@ -104,7 +106,7 @@ juce::String RenderSession::summary() const
     juce::String text;
     text << "input:   " << input.describe() << "\n"
          << "output:  " << output.describe() << "\n"
-         << "deepest gain reduction: " << juce::String (lowestGain < 1.0 ? -20.0 * std::log10 (lowestGain) : 0.0, 2) << " dB\n"
+         << "deepest gain reduction: " << juce::String (reductionDbOf (lowestGain), 2) << " dB\n"
          << "meters:  GR needle " << juce::String (processor.meterValues[Processor::gainReductionReading].load(), 3)
          << ", OUT needle " << juce::String (processor.meterValues[Processor::outputReading].load(), 3) << "\n";
     return text;

@@ -2,7 +2,8 @@
 #include "Lv2Plugin.h"
 
 #include "FeatureLookup.h"
-#include "PeakMagnitude.h"
+#include "dsp/Decibels.h"
+#include "dsp/Peak.h"
 #include "processor/Processor.h"
 
 #include <lv2/atom/atom.h>
@@ -130,13 +131,8 @@ Lv2Plugin::Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processorToUse, Vari
       earlierStateKey (map.map (map.handle, earlierStateKeyUri().toRawUTF8())),
       stringType (map.map (map.handle, LV2_ATOM__String))
 {
-    parameters = rangedParameters (*processor);
-    controlPorts.assign (layout.numControlPorts, nullptr);
-
-    takenOver.resize (parameters.size());
-
-    for (size_t i = 0; i < parameters.size(); ++i)
-        takenOver[i] = parameters[i]->convertFrom0to1 (parameters[i]->getValue());
+    for (auto* parameter : rangedParameters (*processor))
+        controls.push_back ({ parameter, nullptr, parameter->convertFrom0to1 (parameter->getValue()) });
 
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
     crossedCopy.setSize (static_cast<int> (layout.numChannels), maxBlockLength);
@@ -146,23 +142,18 @@ Lv2Plugin::~Lv2Plugin() = default;
 
 void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
 {
+    // A host may connect the audio ports before every run: one comparison finds a port.
+    const auto channels = layout.numChannels;
+    const auto afterControls = index - layout.numControlPorts;
+
     if (index < layout.numControlPorts)
-    {
-        controlPorts[index] = static_cast<const float*> (data);
-        return;
-    }
-
-    for (std::uint32_t m = 0; m < meterOutputs.size(); ++m)
-        if (index == layout.meterOutput (static_cast<Meter> (m)))
-            meterOutputs[m] = static_cast<float*> (data);
-
-    for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
-    {
-        if (index == layout.audioInput (ch))
-            audioInputs[ch] = static_cast<const float*> (data);
-        else if (index == layout.audioOutput (ch))
-            audioOutputs[ch] = static_cast<float*> (data);
-    }
+        controls[index].data = static_cast<const float*> (data);
+    else if (afterControls < channels)
+        audioInputs[afterControls] = static_cast<const float*> (data);
+    else if (afterControls < 2 * channels)
+        audioOutputs[afterControls - channels] = static_cast<float*> (data);
+    else if (afterControls - 2 * channels < meterOutputs.size())
+        meterOutputs[afterControls - 2 * channels] = static_cast<float*> (data);
 }
 
 void Lv2Plugin::activate()
@@ -178,24 +169,21 @@ void Lv2Plugin::deactivate()
 
 void Lv2Plugin::readControlPorts() noexcept
 {
-    for (size_t i = 0; i < parameters.size(); ++i)
+    for (auto *control = controls.data(), *const end = control + controls.size(); control != end; ++control)
     {
-        const auto* port = controlPorts[i];
-
-        if (port == nullptr)
+        if (control->data == nullptr)
             continue;
 
-        const auto value = *port;
+        const auto value = *control->data;
 
         // A NaN from the host is no value: the parameter keeps the one it has.
-        if (value == takenOver[i] || std::isnan (value))
+        if (value == control->takenOver || std::isnan (value))
             continue;
 
-        takenOver[i] = value;
+        control->takenOver = value;
 
         // The parameter's own range snaps and clamps the plain value, as for any other source.
-        auto* parameter = parameters[i];
-        parameter->setValue (parameter->convertTo0to1 (value));
+        control->parameter->setValue (control->parameter->convertTo0to1 (value));
     }
 }
 
@@ -230,7 +218,7 @@ void Lv2Plugin::run (std::uint32_t numSamples) noexcept
 void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexcept
 {
     if (auto* port = meterOutputs[static_cast<size_t> (Meter::gainReduction)])
-        *port = meterReading (Meter::gainReduction, lowestGain < 1.0 ? -20.0 * std::log10 (lowestGain) : 0.0);
+        *port = meterReading (Meter::gainReduction, reductionDbOf (lowestGain));
 
     if (auto* port = meterOutputs[static_cast<size_t> (Meter::outputLevel)])
     {
@@ -238,9 +226,9 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexce
         auto peak = 0.0f;
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
-            peak = peakMagnitude (audioOutputs[ch], numSamples, peak);
+            peak = peakMagnitude (audioOutputs[ch], static_cast<int> (numSamples), peak);
 
-        *port = meterReading (Meter::outputLevel, 20.0 * std::log10 (static_cast<double> (peak)));
+        *port = meterReading (Meter::outputLevel, decibelsOf (static_cast<double> (peak)));
     }
 }
 
@@ -343,10 +331,7 @@ void Lv2Plugin::takeOverPortValues() noexcept
     // The restored values hold until the host moves a port: what the ports read now counts
     // as taken over. A host that restores its port values with the state (as it saved them
     // beside it) sets them to these same values.
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        const auto* port = controlPorts[i];
-        takenOver[i] = port != nullptr ? *port : parameters[i]->convertFrom0to1 (parameters[i]->getValue());
-    }
+    for (auto& control : controls)
+        control.takenOver = control.data != nullptr ? *control.data : control.parameter->convertFrom0to1 (control.parameter->getValue());
 }
 } // namespace qb4t7::lv2

@@ -70,11 +70,18 @@ private:
     /** The same processor as its own class, which reports the gain reduction it applied. */
     const Processor* engine = nullptr;
     PortLayout layout;
-    std::vector<juce::RangedAudioParameter*> parameters;
 
-    std::vector<const float*> controlPorts;
-    /** The port value each parameter last took over; a port that still reads it is left alone. */
-    std::vector<float> takenOver;
+    /** A parameter's port, and the port value the parameter last took over: a port that still
+        reads it is left alone.
+    */
+    struct ControlPort
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        const float* data = nullptr;
+        float takenOver = 0.0f;
+    };
+
+    std::vector<ControlPort> controls;
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
     std::array<float*, meterPorts.size()> meterOutputs {};
