@@ -207,7 +207,7 @@ double SignalPath::process (Sample* const* channels, int numChannels, int numSam
     jitterState = jitter[static_cast<std::size_t> (numChannels - 1)];
 
     updateMeters (numSamples, settings.controls.meterType, block, lowestLeftGain);
-    recoverFromNonFiniteState();
+    recoverFromNonFiniteState (numChannels == 2, bothCompressorsRun, settings.controls.meterType);
     return lowestGain;
 }
 
@@ -476,30 +476,31 @@ void SignalPath::updateMeters (int numSamples, int meterType, const SliceResult&
         engine.meterOut.reset();
 }
 
-void SignalPath::recoverFromNonFiniteState() noexcept
+void SignalPath::recoverFromNonFiniteState (bool stereo, bool bothCompressors, int meterType) noexcept
 {
     // One non-finite input sample would otherwise stay in the recursive states for good and
-    // silence the track; whatever it reached starts again from rest for the next block.
-    auto& e = engine;
-    if (e.saturationLeft.isFinite() && e.saturationRight.isFinite() && e.compressorLeft.isFinite() && e.compressorRight.isFinite()
-        && e.sideChainFilterLeft.isFinite() && e.sideChainFilterRight.isFinite() && e.meterOut.isFinite() && e.meterGainReduction.isFinite())
-        return;
+    // silence the track; whatever it reached starts again from rest for the next block. Only
+    // the objects that ran can have reached one.
+    const auto recover = [] (auto& object) noexcept
+    {
+        if (! object.isFinite())
+            object.reset();
+    };
 
-    for (auto* stage : { &e.saturationLeft, &e.saturationRight })
-        if (! stage->isFinite())
-            stage->reset();
+    recover (engine.saturationLeft);
+    recover (engine.compressorLeft);
+    recover (engine.sideChainFilterLeft);
 
-    for (auto* compressor : { &e.compressorLeft, &e.compressorRight })
-        if (! compressor->isFinite())
-            compressor->reset();
+    if (stereo)
+    {
+        recover (engine.saturationRight);
+        recover (engine.sideChainFilterRight);
+    }
 
-    for (auto* filter : { &e.sideChainFilterLeft, &e.sideChainFilterRight })
-        if (! filter->isFinite())
-            filter->reset();
+    if (bothCompressors)
+        recover (engine.compressorRight);
 
-    for (auto* meter : { &e.meterOut, &e.meterGainReduction })
-        if (! meter->isFinite())
-            meter->reset();
+    recover (meterType == EngineControls::meterTypeOut ? engine.meterOut : engine.meterGainReduction);
 }
 
 template double SignalPath::process<float> (float* const*, int, int, const EngineSettings&, std::uint64_t&) noexcept;

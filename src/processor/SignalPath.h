@@ -91,7 +91,7 @@ private:
     void feedGainReductionNeedle (SliceResult& result, int numSamples) noexcept;
 
     void updateMeters (int numSamples, int meterType, const SliceResult& block, double lowestGain) noexcept;
-    void recoverFromNonFiniteState() noexcept;
+    void recoverFromNonFiniteState (bool stereo, bool bothCompressors, int meterType) noexcept;
 
     template <typename Sample>
     Scratch<Sample>& scratchFor() noexcept;
