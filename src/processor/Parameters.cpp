@@ -25,7 +25,7 @@ namespace
     */
     juce::NormalisableRange<float> nanSafeRange (float minimum, float maximum)
     {
-        constexpr float step = 0.1f;
+        constexpr auto step = gridStep;
 
         using Function = juce::NormalisableRange<float>::ValueRemapFunction;
         juce::NormalisableRange<float> range (
@@ -64,19 +64,52 @@ namespace
                 parameter.setValue (0.0f);
         }
     };
+
+    /** Input, Output or Mix: a float on a linear range with a 0.1 grid, shown as decibel text.
+        A value that is not a number (a host may send a NaN) lands on the start of the range
+        instead of being stored and reaching the engine.
+    */
+    juce::AudioParameterFloat* makeFloat (const Definition& d)
+    {
+        jassert (d.kind == Kind::decibels || d.kind == Kind::percent);
+        return new juce::AudioParameterFloat (juce::ParameterID { d.id, 0 }, d.id, nanSafeRange (d.minimum, d.maximum), d.defaultValue, decibelAttributes());
+    }
+
+    /** An off/on switch. A NaN from a host is stored as off, where the framework's own switch
+        would keep the NaN and report it back to the host.
+    */
+    juce::AudioParameterBool* makeSwitch (const Definition& d)
+    {
+        jassert (d.kind == Kind::toggle);
+        return new NanSafeSwitch (juce::ParameterID { d.id, 0 },
+                                  d.id,
+                                  d.defaultValue >= 0.5f,
+                                  juce::AudioParameterBoolAttributes().withValueFromStringFunction ([] (const juce::String& text)
+                                                                                                    { return switchFromText (text); }));
+    }
+
+    juce::AudioParameterChoice* makeChoice (const Definition& d)
+    {
+        jassert (d.kind == Kind::choice);
+        juce::StringArray choices;
+        for (const auto* choice : d.choices)
+            choices.add (choice);
+        return new juce::AudioParameterChoice (juce::ParameterID { d.id, 0 }, d.id, choices, juce::roundToInt (d.defaultValue));
+    }
 } // namespace
 
 void addTo (Processor& p)
 {
-    p.addParameter (p.inputParam = makeDecibelFloat ("Input", -20.0f, 20.0f, -8.0f));
-    p.addParameter (p.outputParam = makeDecibelFloat ("Output", -20.0f, 20.0f, 8.0f));
-    p.addParameter (p.deepParam = makeSwitch ("Deep"));
-    p.addParameter (p.relaxedParam = makeSwitch ("Relaxed"));
-    p.addParameter (p.dualMonoParam = makeSwitch ("DualMono"));
-    p.addParameter (p.negativeParam = makeSwitch ("Negative"));
-    p.addParameter (p.mixParam = makeDecibelFloat ("Mix", 0.0f, 100.0f, 100.0f));
-    p.addParameter (p.meterTypeParam = makeMeterType());
-    p.addParameter (p.bypassParam = makeSwitch ("Bypass"));
+    const auto& d = definitions;
+    p.addParameter (p.inputParam = makeFloat (d[input]));
+    p.addParameter (p.outputParam = makeFloat (d[output]));
+    p.addParameter (p.deepParam = makeSwitch (d[deep]));
+    p.addParameter (p.relaxedParam = makeSwitch (d[relaxed]));
+    p.addParameter (p.dualMonoParam = makeSwitch (d[dualMono]));
+    p.addParameter (p.negativeParam = makeSwitch (d[negative]));
+    p.addParameter (p.mixParam = makeFloat (d[mix]));
+    p.addParameter (p.meterTypeParam = makeChoice (d[meterType]));
+    p.addParameter (p.bypassParam = makeSwitch (d[bypass]));
 }
 
 EngineControls readControls (const Processor& p) noexcept
@@ -95,29 +128,4 @@ EngineControls readControls (const Processor& p) noexcept
     return c;
 }
 
-juce::AudioParameterFloat* makeDecibelFloat (const char* id, float minimum, float maximum, float defaultValue)
-{
-    return new juce::AudioParameterFloat (juce::ParameterID { id, 0 },
-                                          id,
-                                          nanSafeRange (minimum, maximum),
-                                          defaultValue,
-                                          decibelAttributes());
-}
-
-juce::AudioParameterBool* makeSwitch (const char* id)
-{
-    return new NanSafeSwitch (juce::ParameterID { id, 0 },
-                              id,
-                              false,
-                              juce::AudioParameterBoolAttributes().withValueFromStringFunction ([] (const juce::String& text)
-                                                                                                { return switchFromText (text); }));
-}
-
-juce::AudioParameterChoice* makeMeterType()
-{
-    return new juce::AudioParameterChoice (juce::ParameterID { "MeterType", 0 },
-                                           "MeterType",
-                                           juce::StringArray { "OUT", "GR" },
-                                           1);
-}
 } // namespace qb4t7::Parameters

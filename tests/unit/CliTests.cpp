@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "CliTestSupport.h"
 #include "EngineHarness.h"
+#include "processor/Parameters.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -152,6 +153,51 @@ namespace
         const auto params = runCli ({ "params" });
         EXPECT_EQ (params.exitCode, 0);
         EXPECT_TRUE (params.output.contains ("MeterType"));
+    }
+
+    // Every parameter's flag comes from the parameter table: at the far end of its range (a
+    // switch on, the choice's first text) the saved state shows the parameter there, and a
+    // value beyond the range is refused.
+    TEST_F (CommandLine, EveryParametersFlagReachesItsWholeRangeAndNoFurther)
+    {
+        using Kind = Parameters::Kind;
+
+        for (const auto& d : Parameters::definitions)
+        {
+            SCOPED_TRACE (d.flag);
+            juce::StringArray args { "state", d.flag };
+            juce::String expected;
+
+            switch (d.kind)
+            {
+                case Kind::decibels:
+                case Kind::percent:
+                    args.add (juce::String (d.maximum));
+                    expected = juce::String (d.id) + "=\"1.0\"";
+                    break;
+                case Kind::toggle:
+                    expected = juce::String (d.id) + "=\"1.0\"";
+                    break;
+                case Kind::choice:
+                    args.add (juce::String (d.choices[0]).toLowerCase());
+                    expected = juce::String (d.id) + "=\"0.0\"";
+                    break;
+            }
+
+            const auto run = runCli (args);
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains (expected)) << run.output;
+
+            if (d.kind == Kind::decibels || d.kind == Kind::percent)
+            {
+                EXPECT_EQ (runCli ({ "state", d.flag, juce::String (d.maximum + 0.5f) }).exitCode, 2);
+                EXPECT_EQ (runCli ({ "state", d.flag, juce::String (d.minimum - 0.5f) }).exitCode, 2);
+            }
+            else if (d.kind == Kind::choice)
+            {
+                EXPECT_EQ (runCli ({ "state", d.flag, "neither" }).exitCode, 2);
+            }
+        }
     }
 } // namespace
 } // namespace qb4t7

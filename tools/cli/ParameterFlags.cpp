@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "ParameterFlags.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb4t7::cli
@@ -23,6 +24,32 @@ namespace
             return std::nullopt;
 
         return value;
+    }
+
+    /** A number as the usage text shows it: without a point when it is whole. */
+    juce::String plain (float value)
+    {
+        return std::floor (value) == value ? juce::String (static_cast<int> (value)) : juce::String (value);
+    }
+
+    /** What a parameter's flag takes: a number in its unit, one of its choices, or nothing. */
+    juce::String valueName (const Parameters::Definition& d)
+    {
+        using Kind = Parameters::Kind;
+
+        switch (d.kind)
+        {
+            case Kind::decibels:
+                return "DB";
+            case Kind::percent:
+                return "PCT";
+            case Kind::choice:
+                return juce::String (d.choices[0]).toLowerCase() + "|" + juce::String (d.choices[1]).toLowerCase();
+            case Kind::toggle:
+                break;
+        }
+
+        return {};
     }
 } // namespace
 
@@ -51,19 +78,48 @@ juce::String ParameterFlags::parse (const juce::StringArray& args, juce::StringA
             return args[++i];
         };
 
-        const auto takeRanged = [&] (std::optional<float>& target, double low, double high) -> juce::String
+        // A parameter's flag: a switch takes no value, the choice one of its texts, the others
+        // a number within the parameter's range.
+        const auto takeParameter = [&] (size_t index) -> juce::String
         {
+            using Kind = Parameters::Kind;
+            const auto& d = Parameters::definitions[index];
+
+            if (d.kind == Kind::toggle)
+            {
+                values[index] = 1.0f;
+                return {};
+            }
+
             const auto word = takeValue();
+
+            if (d.kind == Kind::choice)
+            {
+                for (size_t choice = 0; word && choice < d.choices.size(); ++choice)
+                {
+                    if (word->equalsIgnoreCase (d.choices[choice]))
+                    {
+                        values[index] = static_cast<float> (choice);
+                        return {};
+                    }
+                }
+
+                return flag + " takes " + valueName (d).replace ("|", " or ");
+            }
+
             if (! word)
                 return flag + " needs a value";
 
             const auto value = readNumber (*word);
-            if (! value || *value < low || *value > high)
-                return flag + " takes a number from " + juce::String (low) + " to " + juce::String (high) + ", not '" + *word + "'";
+            if (! value || *value < d.minimum || *value > d.maximum)
+                return flag + " takes a number from " + juce::String (static_cast<double> (d.minimum)) + " to " + juce::String (static_cast<double> (d.maximum)) + ", not '" + *word + "'";
 
-            target = static_cast<float> (*value);
+            values[index] = static_cast<float> (*value);
             return {};
         };
+
+        const auto parameter = std::find_if (Parameters::definitions.begin(), Parameters::definitions.end(), [&flag] (const auto& d)
+                                             { return flag == d.flag; });
 
         juce::String error;
 
@@ -75,31 +131,9 @@ juce::String ParameterFlags::parse (const juce::StringArray& args, juce::StringA
             else
                 error = flag + " needs a value";
         }
-        else if (flag == "--input")
-            error = takeRanged (inputDb, -20.0, 20.0);
-        else if (flag == "--output")
-            error = takeRanged (outputDb, -20.0, 20.0);
-        else if (flag == "--mix")
-            error = takeRanged (mixPercent, 0.0, 100.0);
-        else if (flag == "--deep")
-            deep = true;
-        else if (flag == "--relaxed")
-            relaxed = true;
-        else if (flag == "--dual-mono")
-            dualMono = true;
-        else if (flag == "--negative")
-            negative = true;
-        else if (flag == "--bypass")
-            bypass = true;
-        else if (flag == "--meter")
+        else if (parameter != Parameters::definitions.end())
         {
-            const auto word = takeValue();
-            if (word && word->equalsIgnoreCase ("out"))
-                meterType = 0;
-            else if (word && word->equalsIgnoreCase ("gr"))
-                meterType = 1;
-            else
-                error = "--meter takes out or gr";
+            error = takeParameter (static_cast<size_t> (parameter - Parameters::definitions.begin()));
         }
         else if (flag == "--precision")
         {
@@ -134,45 +168,43 @@ juce::String ParameterFlags::parse (const juce::StringArray& args, juce::StringA
 
 void ParameterFlags::applyTo (Processor& processor) const
 {
-    const auto set = [] (juce::RangedAudioParameter& param, float plainValue)
+    // The processor's parameters stand in the table's order.
+    const auto& parameters = processor.getParameters();
+
+    for (size_t index = 0; index < values.size(); ++index)
     {
-        param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
-    };
+        if (! values[index])
+            continue;
 
-    if (inputDb)
-        set (*processor.inputParam, *inputDb);
-    if (outputDb)
-        set (*processor.outputParam, *outputDb);
-    if (mixPercent)
-        set (*processor.mixParam, *mixPercent);
-    if (meterType)
-        set (*processor.meterTypeParam, static_cast<float> (*meterType));
-
-    const std::pair<juce::AudioParameterBool*, bool> switches[] = {
-        { processor.deepParam, deep },
-        { processor.relaxedParam, relaxed },
-        { processor.dualMonoParam, dualMono },
-        { processor.negativeParam, negative },
-        { processor.bypassParam, bypass },
-    };
-
-    for (const auto& [param, on] : switches)
-        if (on)
-            set (*param, 1.0f);
+        auto& parameter = dynamic_cast<juce::RangedAudioParameter&> (*parameters[static_cast<int> (index)]);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (*values[index]));
+    }
 }
 
 juce::String ParameterFlags::describe()
 {
-    return "  --input DB         Input drive, -20 to 20 (default -8)\n"
-           "  --output DB        Output gain, -20 to 20 (default 8)\n"
-           "  --mix PCT          Dry/wet mix, 0 to 100 (default 100)\n"
-           "  --deep             Band-limited detection\n"
-           "  --relaxed          Slower, fixed time constants\n"
-           "  --dual-mono        Independent left and right detection\n"
-           "  --negative         Negative ratios\n"
-           "  --bypass           Pass the audio through untouched\n"
-           "  --meter out|gr     Meter type (default gr)\n"
-           "  --precision float|double  Processing precision (default float)\n"
-           "  --block N          Block size in samples, 1 to 65536 (default 512)\n";
+    using Kind = Parameters::Kind;
+    juce::String text;
+
+    const auto line = [&text] (const juce::String& option, const juce::String& help)
+    {
+        text << "  " << option.paddedRight (' ', 18) << (option.length() < 18 ? " " : "  ") << help << "\n";
+    };
+
+    for (const auto& d : Parameters::definitions)
+    {
+        const auto option = juce::String (d.flag) + (valueName (d).isEmpty() ? "" : " " + valueName (d));
+
+        if (d.kind == Kind::decibels || d.kind == Kind::percent)
+            line (option, juce::String (d.help) + ", " + plain (d.minimum) + " to " + plain (d.maximum) + " (default " + plain (d.defaultValue) + ")");
+        else if (d.kind == Kind::choice)
+            line (option, juce::String (d.help) + " (default " + juce::String (d.choices[static_cast<size_t> (d.defaultValue)]).toLowerCase() + ")");
+        else
+            line (option, d.help);
+    }
+
+    line ("--precision float|double", "Processing precision (default float)");
+    line ("--block N", "Block size in samples, 1 to 65536 (default 512)");
+    return text;
 }
 } // namespace qb4t7::cli

@@ -1,15 +1,18 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "processor/Parameters.h"
 #include "processor/Processor.h"
 
+#include <array>
 #include <optional>
 
 namespace qb4t7::cli
 {
 /** The command line's view of the plug-in's controls and of how to run it: every flag
     all commands share, parsed strictly (an unknown flag or a value out of range is an
-    error, never clamped silently). A command with flags of its own (snapshot's --scale,
+    error, never clamped silently). A parameter's flag, range and default come from the
+    parameter table (Parameters::definitions). A command with flags of its own (snapshot's --scale,
     plot's --csv) names them when it makes its parser; their values are kept as words for
     the command to check, so every command reads its arguments the same way.
 */
@@ -42,9 +45,8 @@ private:
     const juce::StringArray commandFlags;
     juce::StringPairArray commandValues;
     juce::StringArray given;
-    std::optional<float> inputDb, outputDb, mixPercent;
-    std::optional<int> meterType;
-    bool deep = false, relaxed = false, dualMono = false, negative = false, bypass = false;
+    /** The plain value given for each parameter, by its place in the table. */
+    std::array<std::optional<float>, Parameters::count> values;
     bool doublePrecision = false;
     int blockSize = 512;
 };

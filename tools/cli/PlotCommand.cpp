@@ -15,13 +15,16 @@ namespace
     /** What each plot sets itself, so the flag would be ignored: refused instead. */
     juce::StringArray flagsSetBy (const juce::String& kind)
     {
+        const auto flagOf = [] (Parameters::Index index)
+        { return Parameters::definitions[index].flag; };
+
         juce::StringArray flags { "--block" };
         if (kind == "curves" || kind == "step")
-            flags.add ("--input");
+            flags.add (flagOf (Parameters::input));
         if (kind == "step")
-            flags.add ("--relaxed");
+            flags.add (flagOf (Parameters::relaxed));
         if (kind == "deep")
-            flags.add ("--deep");
+            flags.add (flagOf (Parameters::deep));
         return flags;
     }
 

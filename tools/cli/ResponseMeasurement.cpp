@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "ResponseMeasurement.h"
 
+#include "processor/Parameters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,17 +39,23 @@ namespace
     /** The settings that stay the same across a picture, for its title. */
     juce::String describeSettings (const Processor& processor, bool withRelaxed, bool withDeep)
     {
+        const auto& d = Parameters::definitions;
         juce::StringArray parts;
-        parts.add ("Output " + signedDb (processor.outputParam->get()) + " dB");
-        parts.add ("Mix " + juce::String (juce::roundToInt (processor.mixParam->get())) + " %");
-        if (withRelaxed && processor.relaxedParam->get())
-            parts.add ("Relaxed");
-        if (processor.negativeParam->get())
-            parts.add ("Negative");
-        if (withDeep && processor.deepParam->get())
-            parts.add ("Deep");
-        if (processor.bypassParam->get())
-            parts.add ("Bypass");
+        parts.add (juce::String (d[Parameters::output].id) + " " + signedDb (processor.outputParam->get()) + " dB");
+        parts.add (juce::String (d[Parameters::mix].id) + " " + juce::String (juce::roundToInt (processor.mixParam->get())) + " %");
+
+        // The switches that are on, by name.
+        const std::pair<juce::AudioParameterBool*, Parameters::Index> switches[] = {
+            { withRelaxed ? processor.relaxedParam : nullptr, Parameters::relaxed },
+            { processor.negativeParam, Parameters::negative },
+            { withDeep ? processor.deepParam : nullptr, Parameters::deep },
+            { processor.bypassParam, Parameters::bypass },
+        };
+
+        for (const auto& [parameter, index] : switches)
+            if (parameter != nullptr && parameter->get())
+                parts.add (d[index].id);
+
         return parts.joinIntoString (", ");
     }
 } // namespace
@@ -256,7 +264,7 @@ Plot ResponseMeasurement::measureStep()
 
 Plot ResponseMeasurement::measureDeep()
 {
-    const auto inputDb = flags.wasGiven ("--input") ? processor.inputParam->get() : 10.0f;
+    const auto inputDb = flags.wasGiven (Parameters::definitions[Parameters::input].flag) ? processor.inputParam->get() : 10.0f;
     // Twenty points a decade from 20 Hz to 20 kHz; 50 Hz, 1 kHz and 10 kHz among them.
     constexpr int firstPoint = 26, lastPoint = 86;
     constexpr int points = lastPoint - firstPoint + 1;

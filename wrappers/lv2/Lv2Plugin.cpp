@@ -72,10 +72,10 @@ namespace
     /** A meter's reading as its port carries it: within the port's range, which hosts may
         rely on (silence's -inf dBFS reads as the range's floor).
     */
-    float meterReading (Meter meter, double value) noexcept
+    float meterReading (Parameters::Meter meter, double value) noexcept
     {
-        const auto& port = meterPorts[static_cast<size_t> (meter)];
-        return juce::jlimit (port.minimum, port.maximum, static_cast<float> (value));
+        const auto& reading = Parameters::readingOf (meter);
+        return juce::jlimit (reading.minimum, reading.maximum, static_cast<float> (value));
     }
 } // namespace
 
@@ -217,10 +217,10 @@ void Lv2Plugin::run (std::uint32_t numSamples) noexcept
 
 void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexcept
 {
-    if (auto* port = meterOutputs[static_cast<size_t> (Meter::gainReduction)])
-        *port = meterReading (Meter::gainReduction, reductionDbOf (lowestGain));
+    if (auto* port = meterOutputs[static_cast<size_t> (Parameters::Meter::gainReduction)])
+        *port = meterReading (Parameters::Meter::gainReduction, reductionDbOf (lowestGain));
 
-    if (auto* port = meterOutputs[static_cast<size_t> (Meter::outputLevel)])
+    if (auto* port = meterOutputs[static_cast<size_t> (Parameters::Meter::outputLevel)])
     {
         // The peak of what the host receives.
         auto peak = 0.0f;
@@ -228,7 +228,7 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexce
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             peak = peakMagnitude (audioOutputs[ch], static_cast<int> (numSamples), peak);
 
-        *port = meterReading (Meter::outputLevel, decibelsOf (static_cast<double> (peak)));
+        *port = meterReading (Parameters::Meter::outputLevel, decibelsOf (static_cast<double> (peak)));
     }
 }
 

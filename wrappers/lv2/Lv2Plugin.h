@@ -84,7 +84,7 @@ private:
     std::vector<ControlPort> controls;
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
-    std::array<float*, meterPorts.size()> meterOutputs {};
+    std::array<float*, Parameters::readings.size()> meterOutputs {};
 
     const double sampleRate;
     const int maxBlockLength;

@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "processor/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -15,35 +17,6 @@ enum class Variant
     mono,
     stereo
 };
-
-/** A reading the plug-in hands the host through an output control port, for hosts that
-    show a plug-in's meters in their own views and for devices without its editor.
-    Values outside the range are clamped into it, so a host can rely on the range.
-*/
-struct MeterPort
-{
-    const char* symbol;
-    const char* name;
-    /** The LV2 unit, as a name in the units vocabulary ("db"). */
-    const char* unit;
-    float minimum;
-    float maximum;
-    /** What the port reads before the first run, and for no gain reduction or no signal. */
-    float restingValue;
-};
-
-/** The readings, in port order. */
-enum class Meter : std::uint32_t
-{
-    gainReduction,
-    outputLevel
-};
-
-/** The deepest gain reduction of a run in dB (0 without any), and the output's peak in dBFS. */
-inline constexpr std::array<MeterPort, 2> meterPorts { {
-    { "gain_reduction", "Gain Reduction", "db", 0.0f, 60.0f, 0.0f },
-    { "output_level", "Output Level", "db", -90.0f, 40.0f, -90.0f },
-} };
 
 /** Where each port of a plug-in sits: the parameters' control ports first, in the
     processor's parameter order (so a port's index is its parameter's index), then the
@@ -61,8 +34,8 @@ struct PortLayout
 
     std::uint32_t audioInput (std::uint32_t channel) const noexcept { return numControlPorts + channel; }
     std::uint32_t audioOutput (std::uint32_t channel) const noexcept { return numControlPorts + numChannels + channel; }
-    std::uint32_t meterOutput (Meter meter) const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (meter); }
-    std::uint32_t numPorts() const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (meterPorts.size()); }
+    std::uint32_t meterOutput (Parameters::Meter meter) const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (meter); }
+    std::uint32_t numPorts() const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (Parameters::readings.size()); }
 };
 
 /** The processor's parameters as ranged parameters, in port order. Every parameter of the

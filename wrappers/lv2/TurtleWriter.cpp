@@ -60,16 +60,11 @@ namespace
         return symbol;
     }
 
-    /** The unit a parameter's values are in, where LV2 has one for it. */
-    juce::String unitFor (const juce::String& id)
+    /** The LV2 unit, as a name in the units vocabulary, of a plain value's unit. */
+    juce::String lv2Unit (const char* unit)
     {
-        if (id == "Input" || id == "Output")
-            return "db";
-
-        if (id == "Mix")
-            return "pc";
-
-        return {};
+        const juce::String text (unit != nullptr ? unit : "");
+        return text == "dB" ? "db" : (text == "%" ? "pc" : juce::String());
     }
 
     /** What a control port's description says, whether the port is a parameter the host
@@ -109,45 +104,50 @@ namespace
         return "[\n\t\t" + lines.joinIntoString (" ;\n\t\t") + "\n\t]";
     }
 
-    ControlPortText parameterPort (const juce::RangedAudioParameter& parameter)
+    ControlPortText parameterPort (const Parameters::Definition& definition)
     {
-        const auto& range = parameter.getNormalisableRange();
-        const auto id = parameter.getParameterID();
-
+        using Kind = Parameters::Kind;
         ControlPortText port;
-        port.symbol = symbolFor (id);
-        port.name = parameter.getName (1024);
-        port.defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
-        port.minimum = range.start;
-        port.maximum = range.end;
-        port.unit = unitFor (id);
+        port.symbol = symbolFor (definition.id);
+        port.name = definition.id;
+        port.defaultValue = definition.defaultValue;
+        port.minimum = definition.minimum;
+        port.maximum = definition.maximum;
+        port.unit = lv2Unit (Parameters::unitOf (definition.kind));
 
-        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        switch (definition.kind)
         {
-            port.properties.add ("lv2:toggled");
-        }
-        else if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-        {
-            port.properties.addArray ({ "lv2:integer", "lv2:enumeration" });
+            case Kind::toggle:
+                port.properties.add ("lv2:toggled");
+                break;
 
-            juce::StringArray points;
-            for (int i = 0; i < choice->choices.size(); ++i)
-                points.add ("[ rdfs:label " + quoted (choice->choices[i]) + " ; rdf:value " + juce::String (i) + " ]");
+            case Kind::choice:
+            {
+                port.properties.addArray ({ "lv2:integer", "lv2:enumeration" });
 
-            port.extra.add ("lv2:scalePoint " + points.joinIntoString (", "));
-        }
-        else if (range.interval > 0.0f)
-        {
-            // The values lie on a grid; hosts that step through ranges can use it.
-            const auto steps = std::lround ((range.end - range.start) / range.interval) + 1;
-            port.extra.add ("pprops:rangeSteps " + juce::String (static_cast<juce::int64> (steps)));
+                juce::StringArray points;
+                for (size_t i = 0; i < definition.choices.size(); ++i)
+                    points.add ("[ rdfs:label " + quoted (definition.choices[i]) + " ; rdf:value " + juce::String (i) + " ]");
+
+                port.extra.add ("lv2:scalePoint " + points.joinIntoString (", "));
+                break;
+            }
+
+            case Kind::decibels:
+            case Kind::percent:
+            {
+                // The values lie on a grid; hosts that step through ranges can use it.
+                const auto steps = std::lround ((definition.maximum - definition.minimum) / Parameters::gridStep) + 1;
+                port.extra.add ("pprops:rangeSteps " + juce::String (static_cast<juce::int64> (steps)));
+                break;
+            }
         }
 
         return port;
     }
 
     /** A meter: read-only, kept within its range, and nothing for a host to automate. */
-    ControlPortText meterPort (const MeterPort& meter)
+    ControlPortText meterPort (const Parameters::Reading& meter)
     {
         ControlPortText port;
         port.isInput = false;
@@ -157,7 +157,7 @@ namespace
         port.minimum = meter.minimum;
         port.maximum = meter.maximum;
         port.properties.addArray ({ "pprops:notAutomatic", "pprops:hasStrictBounds" });
-        port.unit = meter.unit;
+        port.unit = lv2Unit (Parameters::unitOf (Parameters::Kind::decibels));
         return port;
     }
 
@@ -238,11 +238,11 @@ juce::String TurtleWriter::description() const
         jassert (processor != nullptr);
 
         const PortLayout layout (*processor, variant);
-        const auto parameters = rangedParameters (*processor);
+        jassert (layout.numControlPorts == Parameters::definitions.size());
 
         juce::StringArray ports;
         for (std::uint32_t i = 0; i < layout.numControlPorts; ++i)
-            ports.add (controlPort (parameterPort (*parameters[i]), i));
+            ports.add (controlPort (parameterPort (Parameters::definitions[i]), i));
 
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             ports.add (audioPort (variant, true, layout.audioInput (ch), ch));
@@ -250,8 +250,8 @@ juce::String TurtleWriter::description() const
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             ports.add (audioPort (variant, false, layout.audioOutput (ch), ch));
 
-        for (std::uint32_t m = 0; m < meterPorts.size(); ++m)
-            ports.add (controlPort (meterPort (meterPorts[m]), layout.meterOutput (static_cast<Meter> (m))));
+        for (std::uint32_t m = 0; m < Parameters::readings.size(); ++m)
+            ports.add (controlPort (meterPort (Parameters::readings[m]), layout.meterOutput (static_cast<Parameters::Meter> (m))));
 
         const auto name = processor->getName() + (variant == Variant::mono ? " Mono" : " Stereo");
 
