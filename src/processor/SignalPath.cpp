@@ -111,7 +111,6 @@ namespace
 
         compressor.finish();
     }
-
 } // namespace
 
 SignalPath::SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite)
