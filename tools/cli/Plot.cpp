@@ -5,7 +5,9 @@ namespace qb4t7::cli
 {
 juce::String Plot::toCsv() const
 {
-    juce::String csv;
+    // A stream grows its memory geometrically; a string appended to row by row is copied whole
+    // again and again, which a sanitizer's allocator makes minutes long.
+    juce::MemoryOutputStream csv;
     csv << "panel,trace," << xColumn << "," << yColumn;
     if (extraColumn.isNotEmpty())
         csv << "," << extraColumn;
@@ -21,6 +23,6 @@ juce::String Plot::toCsv() const
                 csv << "\n";
             }
 
-    return csv;
+    return csv.toString();
 }
 } // namespace qb4t7::cli
