@@ -7,14 +7,19 @@
 # lintian and tested as installed (scripts/test-package.sh, a build of their own).
 set -euo pipefail
 cd "$(dirname "$0")"
+# Every stage prints its elapsed and processor time; a table of all of them closes the run.
+source scripts/stages.sh
 
+stage "dependencies"
 ./scripts/install-deps.sh
+stage "format check"
 ./scripts/check-format.sh
+stage "build"
 ./scripts/configure.sh
-
+stage "ctest"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
+stage_end
 
-echo "== Debian packages"
+# These two time their own stages.
 ./scripts/test-package.sh
-
 ./scripts/sanitize.sh
