@@ -5,12 +5,17 @@
 #
 # dpkg-buildpackage writes its results beside the source tree, so the build runs on a copy of
 # the tree inside dist/ (the files git knows of, as they are in the working tree) and nothing is
-# written outside the repository. The build is a fresh one each time; CMake honours
-# CMAKE_CXX_COMPILER_LAUNCHER=ccache from the environment for repeated runs.
+# written outside the repository. The build is a fresh one each time; its compiles go through
+# ccache when it is installed (scripts/compiler-cache.sh), as every other build's do.
 # Extra arguments go to dpkg-buildpackage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 source scripts/stages.sh
+source scripts/compiler-cache.sh
+# Debian's build flags map the copy's own folder to "." in file names (-ffile-prefix-map), so
+# the objects are the same from any clone: the option's folder is left out of the cache's key.
+export CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
 
 version=$(dpkg-parsechangelog -S Version)
 dist=$PWD/dist

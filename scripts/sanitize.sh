@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/compiler-cache.sh
 
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(asan tsan fuzz)
@@ -32,12 +33,15 @@ build() {
 }
 
 # Run every time (a few seconds): a folder made by an older version of this script gets the
-# current settings; unchanged settings rebuild nothing.
+# current settings; unchanged settings rebuild nothing. Debug information is line tables only
+# (-g1): every report still names the file and line of each frame, and the framework compiles
+# a good deal faster without the full information nothing here reads.
 configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "$@" >/dev/null
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "${qb4t7_launcher[@]}" "$@" >/dev/null
 }
 
 # Each step prints its elapsed and processor time, and a table of them at the end.
@@ -65,7 +69,8 @@ run_asan() {
     configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base" \
         -DCMAKE_BUILD_TYPE=Debug -DQB4T7_FATAL_ASSERTIONS=ON \
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-    build build-asan
+    # Only what the tests run: not the Standalone app.
+    build build-asan --target qb4t7_test_programs
 
     stage "asan: ctest"
     ASAN_OPTIONS=$asan_options xvfb ctest --test-dir build-asan --output-on-failure
