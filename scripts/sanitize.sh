@@ -9,6 +9,8 @@
 #         timers and caches, still shifts the coverage a little from run to run).
 #         A longer, random search: FUZZ_SEED=0 FUZZ_RUNS=-1 FUZZ_SECONDS=3600
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (no argument: all three)
+# With asan and another stage, the tests under AddressSanitizer run beside the other stages once
+# the asan build is done (their output is printed when they end).
 # Any sanitizer report, failed test or fuzzer crash makes the script fail. Safe to run
 # again: folders are configured once and then built incrementally.
 set -euo pipefail
@@ -55,7 +57,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # handle_abort: with fatal assertions, a failed one aborts, and the report shows where.
 asan_options="halt_on_error=1:abort_on_error=1:handle_abort=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 
-run_asan() {
+build_asan() {
     stage "asan: build"
     # JUCE's FLAC reader shifts negative samples left (juce_FlacAudioFormat.cpp, useSamples),
     # which the shift-base check reports on the first FLAC file the tests read back. Every
@@ -71,7 +73,10 @@ run_asan() {
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
     # Only what the tests run: not the Standalone app.
     build build-asan --target qb4t7_test_programs
+    stage_end
+}
 
+test_asan() {
     stage "asan: ctest"
     ASAN_OPTIONS=$asan_options xvfb ctest --test-dir build-asan --output-on-failure
     stage_end
@@ -118,12 +123,33 @@ at_exit '[ -n "$fuzz_work" ] && rm -rf "$fuzz_work"'
 
 for stage in "${stages[@]}"; do
     case $stage in
-        asan) run_asan ;;
-        tsan) run_tsan ;;
-        fuzz) run_fuzz ;;
+        asan | tsan | fuzz) ;;
         *)
             echo "unknown stage: $stage (asan, tsan or fuzz)" >&2
             exit 2
             ;;
     esac
 done
+
+# With asan and another stage asked for, the tests under AddressSanitizer (which mostly wait, on
+# timers and windows) run beside the other stages' builds and runs, once the asan build is done.
+asan_beside=0
+if [[ " ${stages[*]} " == *" asan "* ]] && [ ${#stages[@]} -gt 1 ]; then
+    asan_beside=1
+    build_asan
+    stage_beside build-asan/ctest-beside.log test_asan
+fi
+
+for stage in "${stages[@]}"; do
+    case $stage in
+        asan)
+            if [ $asan_beside -eq 0 ]; then
+                build_asan
+                test_asan
+            fi
+            ;;
+        tsan) run_tsan ;;
+        fuzz) run_fuzz ;;
+    esac
+done
+stage_wait_beside

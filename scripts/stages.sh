@@ -8,10 +8,16 @@
 # sanitizer scripts) adds its stages to the caller's table, through the file named by
 # QB4T7_STAGE_LOG, and leaves printing the table to the caller.
 # Cleanup a script needs at exit goes through `at_exit COMMAND` (the exit trap is this file's).
+#
+# `stage_beside LOG COMMAND...` runs COMMAND, which times its own stages, in the background with
+# its output in LOG, while the script goes on; `stage_wait_beside` waits for it, prints its
+# output and fails if it failed. Stages that mostly wait (the tests, on timers and windows) run
+# beside stages that keep the cores busy (builds).
 
 stage_name=""
 stage_started=0
 stage_cpu_started=0
+stage_pid=$BASHPID
 stage_exit_hooks=()
 
 if [ -z "${QB4T7_STAGE_LOG:-}" ]; then
@@ -22,12 +28,12 @@ else
     stage_owns_log=0
 fi
 
-# Processor time of this shell's finished children (user+sys), in hundredths of a second:
-# fields 16 and 17 of /proc/PID/stat, in clock ticks. Read by the shell's own PID so that it
-# works from a command substitution too.
+# Processor time of the timing shell's finished children (user+sys), in clock ticks: fields 16
+# and 17 of /proc/PID/stat. Read by that shell's PID (taken when the stage starts, in the shell
+# itself or in a stage_beside subshell) so that it works from a command substitution too.
 stage_cpu_ticks() {
     local stat
-    read -r stat </proc/$$/stat
+    read -r stat </proc/$stage_pid/stat
     # The command name (field 2) is in parentheses and may hold spaces: count from after it.
     local -a fields
     read -r -a fields <<<"${stat##*) }"
@@ -56,6 +62,7 @@ stage_end() {
 
 stage() {
     stage_end
+    stage_pid=$BASHPID
     stage_name=$1
     stage_started=$SECONDS
     stage_cpu_started=$(stage_cpu_ticks)
@@ -66,20 +73,54 @@ at_exit() {
     stage_exit_hooks+=("$1")
 }
 
+stage_beside_pid=""
+stage_beside_log=""
+
+stage_beside() {
+    stage_end
+    stage_beside_log=$1
+    shift
+    (
+        stage_owns_log=0
+        stage_exit_hooks=()
+        trap 'stage_on_exit $?' EXIT
+        "$@"
+    ) >"$stage_beside_log" 2>&1 &
+    stage_beside_pid=$!
+    echo "== running beside (output in $stage_beside_log when it ends): $*"
+}
+
+stage_wait_beside() {
+    [ -z "$stage_beside_pid" ] && return 0
+    stage_end
+    local status=0
+    wait "$stage_beside_pid" || status=$?
+    stage_beside_pid=""
+    echo "== output of what ran beside ($stage_beside_log):"
+    cat "$stage_beside_log"
+    return "$status"
+}
+
 stage_table() {
-    local total_wall=0 total_cpu=0 name wall cpu status
+    local total_cpu=0 name wall cpu status
     echo
     echo "Stage times (wall, processor time user+sys):"
     while IFS=$'\t' read -r name wall cpu status; do
         printf '  %-32s %8s %8s  %s\n' "$name" "$(stage_format_seconds "$wall")" "$(stage_format_seconds "$cpu")" "$status"
-        total_wall=$((total_wall + wall))
         total_cpu=$((total_cpu + cpu))
     done <"$QB4T7_STAGE_LOG"
-    printf '  %-32s %8s %8s\n' "total" "$(stage_format_seconds "$total_wall")" "$(stage_format_seconds "$total_cpu")"
+    # Stages run beside each other overlap: the run's own elapsed time is the wall total.
+    printf '  %-32s %8s %8s\n' "whole run" "$(stage_format_seconds "$SECONDS")" "$(stage_format_seconds "$total_cpu")"
 }
 
 stage_on_exit() {
     local status=$1 hook
+    # Interrupted or failed while something ran beside: stop it too.
+    if [ -n "$stage_beside_pid" ]; then
+        kill "$stage_beside_pid" 2>/dev/null || true
+        wait "$stage_beside_pid" 2>/dev/null || true
+        [ -f "$stage_beside_log" ] && cat "$stage_beside_log"
+    fi
     if [ -n "$stage_name" ]; then
         if [ "$status" -eq 0 ]; then
             stage_record done
