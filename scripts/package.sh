@@ -40,7 +40,8 @@ fi
 stage "packages: build"
 echo "Building qb4t7 $version in $source_copy"
 # One build at a time on the machine (as in scripts/sanitize.sh). By default the compiler lines
-# are left out and no debug-symbol packages are made; a DEB_BUILD_OPTIONS of your own replaces both.
+# are left out and no debug-symbol packages are made (so no debug information is compiled either:
+# see debian/rules); a DEB_BUILD_OPTIONS of your own replaces both.
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-terse noautodbgsym}"
 (cd "$source_copy" && flock /tmp/qb4t7-build.lock dpkg-buildpackage -us -uc -b -J"$(nproc)" "$@")
 
