@@ -6,12 +6,16 @@
 #   - paths under the clone are hashed relative to it, so a clone elsewhere hits;
 #   - the build folder's path is left out of the hash (debug information then names the folder
 #     of the run that filled the cache, which only a debugger reads);
-#   - precompiled headers are cached too (their time macros are not used).
+#   - precompiled headers are cached too (their time macros are not used);
+#   - the depend mode: ccache takes a file's headers from the compiler's own dependency list
+#     instead of running the preprocessor over every file it has not seen, which would cost a
+#     first run (an empty cache) minutes of parsing the framework's headers once more per file.
 # Needs the clone's root in $root.
 if [ "${QB4T7_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/qb4t7-ccache}
     export CCACHE_BASEDIR=$root
     export CCACHE_NOHASHDIR=1
+    export CCACHE_DEPEND=1
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
     export CMAKE_C_COMPILER_LAUNCHER=ccache
