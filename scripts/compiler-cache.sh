@@ -3,7 +3,9 @@
 # CCACHE_DIR says otherwise), so a second run on the same machine, from this clone or from
 # another one anywhere else, reuses the first one's work. QB4T7_CCACHE=0 turns it off.
 # ccache's settings are set here, so no machine needs a configuration file of its own:
-#   - paths under the clone are hashed relative to it, so a clone elsewhere hits;
+#   - paths under the clone are hashed relative to it, so a clone elsewhere hits; the build maps
+#     the clone's folder out of the file names it compiles in (-ffile-prefix-map, as Debian's
+#     package build does too), and that option is left out of the hash;
 #   - the build folder's path is left out of the hash (debug information then names the folder
 #     of the run that filled the cache, which only a debugger reads);
 #   - precompiled headers are cached too (their time macros are not used);
@@ -16,6 +18,7 @@ if [ "${QB4T7_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
     export CCACHE_BASEDIR=$root
     export CCACHE_NOHASHDIR=1
     export CCACHE_DEPEND=1
+    export CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
     export CMAKE_C_COMPILER_LAUNCHER=ccache

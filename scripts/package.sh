@@ -13,9 +13,6 @@ cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/stages.sh
 source scripts/compiler-cache.sh
-# Debian's build flags map the copy's own folder to "." in file names (-ffile-prefix-map), so
-# the objects are the same from any clone: the option's folder is left out of the cache's key.
-export CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
 
 version=$(dpkg-parsechangelog -S Version)
 dist=$PWD/dist
