@@ -49,7 +49,15 @@ stage_format_seconds() {
 stage_record() {
     local status=$1
     local wall=$((SECONDS - stage_started))
-    local cpu=$((($(stage_cpu_ticks) - stage_cpu_started) / stage_ticks_per_second))
+    local ticks=$(($(stage_cpu_ticks) - stage_cpu_started))
+    # A job run beside that ended during this stage was reaped by the shell then, and its
+    # processor time (counted in its own stages) came into this shell's children's: take it out.
+    if [ -n "$stage_beside_pid" ] && [ -f "$stage_beside_log.ticks" ]; then
+        ticks=$((ticks - $(cat "$stage_beside_log.ticks")))
+        rm -f "$stage_beside_log.ticks"
+        [ $ticks -lt 0 ] && ticks=0
+    fi
+    local cpu=$((ticks / stage_ticks_per_second))
     printf '%s\t%d\t%d\t%s\n' "$stage_name" "$wall" "$cpu" "$status" >>"$QB4T7_STAGE_LOG"
     echo "== $stage_name: $status in $(stage_format_seconds "$wall") (processor time $(stage_format_seconds "$cpu"))"
     stage_name=""
@@ -80,10 +88,11 @@ stage_beside() {
     stage_end
     stage_beside_log=$1
     shift
+    rm -f "$stage_beside_log.ticks"
     (
         stage_owns_log=0
         stage_exit_hooks=()
-        trap 'stage_on_exit $?' EXIT
+        trap 'stage_on_exit $?; stage_pid=$BASHPID; stage_cpu_ticks >"$stage_beside_log.ticks"' EXIT
         "$@"
     ) >"$stage_beside_log" 2>&1 &
     stage_beside_pid=$!
@@ -96,6 +105,7 @@ stage_wait_beside() {
     local status=0
     wait "$stage_beside_pid" || status=$?
     stage_beside_pid=""
+    rm -f "$stage_beside_log.ticks"
     echo "== output of what ran beside ($stage_beside_log):"
     cat "$stage_beside_log"
     return "$status"
