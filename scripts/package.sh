@@ -5,12 +5,14 @@
 #
 # dpkg-buildpackage writes its results beside the source tree, so the build runs on a copy of
 # the tree inside dist/ (the files git knows of, as they are in the working tree) and nothing is
-# written outside the repository. The build is a fresh one each time; CMake honours
-# CMAKE_CXX_COMPILER_LAUNCHER=ccache from the environment for repeated runs.
+# written outside the repository. The build is a fresh one each time; its compiles go through
+# ccache when it is installed (scripts/compiler-cache.sh), as every other build's do.
 # Extra arguments go to dpkg-buildpackage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-started=$SECONDS
+root=$PWD
+source scripts/stages.sh
+source scripts/compiler-cache.sh
 
 version=$(dpkg-parsechangelog -S Version)
 dist=$PWD/dist
@@ -20,7 +22,7 @@ source_copy=$work/qb4t7-$version
 rm -rf "$work"
 rm -f "$dist"/qb4t7*.deb "$dist"/qb4t7_*.buildinfo "$dist"/qb4t7_*.changes
 mkdir -p "$source_copy"
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 trap 'exit 130' INT TERM
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -32,9 +34,11 @@ else
     tar --exclude=./dist --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$source_copy"
 fi
 
+stage "packages: build"
 echo "Building qb4t7 $version in $source_copy"
 # One build at a time on the machine (as in scripts/sanitize.sh). By default the compiler lines
-# are left out and no debug-symbol packages are made; a DEB_BUILD_OPTIONS of your own replaces both.
+# are left out and no debug-symbol packages are made (so no debug information is compiled either:
+# see debian/rules); a DEB_BUILD_OPTIONS of your own replaces both.
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-terse noautodbgsym}"
 (cd "$source_copy" && flock /tmp/qb4t7-build.lock dpkg-buildpackage -us -uc -b -J"$(nproc)" "$@")
 
@@ -42,10 +46,7 @@ mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes "$dist"/
 changes=$(ls "$dist"/qb4t7_"${version}"_*.changes)
 ls -l "$dist"/*.deb
 
-echo "lintian:"
+stage "packages: lintian"
 lintian --fail-on error,warning --display-info "$changes"
-echo "Packages in dist/, lintian clean ($((SECONDS - started)) s)"
-# The processor time the children took (user, system): the wall time on a machine without
-# other work is about that divided by the number of cores.
-times >"$work/times"
-echo "Processor time (user, system): $(tail -n 1 "$work/times")"
+stage_end
+echo "Packages in dist/, lintian clean"

@@ -9,11 +9,14 @@
 #         timers and caches, still shifts the coverage a little from run to run).
 #         A longer, random search: FUZZ_SEED=0 FUZZ_RUNS=-1 FUZZ_SECONDS=3600
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (no argument: all three)
+# With asan and another stage, the tests under AddressSanitizer run beside the other stages once
+# the asan build is done (their output is printed when they end).
 # Any sanitizer report, failed test or fuzzer crash makes the script fail. Safe to run
 # again: folders are configured once and then built incrementally.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/compiler-cache.sh
 
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(asan tsan fuzz)
@@ -32,18 +35,19 @@ build() {
 }
 
 # Run every time (a few seconds): a folder made by an older version of this script gets the
-# current settings; unchanged settings rebuild nothing.
+# current settings; unchanged settings rebuild nothing. Debug information is line tables only
+# (-g1): every report still names the file and line of each frame, and the framework compiles
+# a good deal faster without the full information nothing here reads.
 configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "$@" >/dev/null
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "${qb4t7_launcher[@]}" "$@" >/dev/null
 }
 
-# Elapsed time of each step, printed at the end.
-timings=()
-stamp() { date +%s; }
-note_time() { timings+=("$(printf '%-28s %4ds' "$1" $(($(stamp) - $2)))"); }
+# Each step prints its elapsed and processor time, and a table of them at the end.
+source scripts/stages.sh
 
 xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
@@ -53,9 +57,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # handle_abort: with fatal assertions, a failed one aborts, and the report shows where.
 asan_options="halt_on_error=1:abort_on_error=1:handle_abort=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 
-run_asan() {
-    local t
-    t=$(stamp)
+build_asan() {
+    stage "asan: build"
     # JUCE's FLAC reader shifts negative samples left (juce_FlacAudioFormat.cpp, useSamples),
     # which the shift-base check reports on the first FLAC file the tests read back. Every
     # check is fatal in these builds, so no run-time suppression can take it out: the check
@@ -68,34 +71,34 @@ run_asan() {
     configure build-asan "-DQB4T7_SANITIZERS=address,undefined;-fno-sanitize=shift-base" \
         -DCMAKE_BUILD_TYPE=Debug -DQB4T7_FATAL_ASSERTIONS=ON \
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-    build build-asan
-    note_time "asan: build" "$t"
+    # Only what the tests run: not the Standalone app.
+    build build-asan --target qb4t7_test_programs
+    stage_end
+}
 
-    t=$(stamp)
+test_asan() {
+    stage "asan: ctest"
     ASAN_OPTIONS=$asan_options xvfb ctest --test-dir build-asan --output-on-failure
-    note_time "asan: ctest" "$t"
+    stage_end
 }
 
 run_tsan() {
-    local t
-    t=$(stamp)
+    stage "tsan: build"
     configure build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQB4T7_SANITIZERS=thread
     build build-tsan --target qb4t7_concurrency_test
-    note_time "tsan: build" "$t"
 
-    t=$(stamp)
+    stage "tsan: concurrency test"
     TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
         xvfb build-tsan/tests/stress/qb4t7_concurrency_test
-    note_time "tsan: concurrency test" "$t"
+    stage_end
 }
 
 run_fuzz() {
-    local t
-    t=$(stamp)
+    stage "fuzz: build"
     configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DQB4T7_SANITIZERS=address,undefined,fuzzer-no-link -DQB4T7_BUILD_FUZZERS=ON
     build build-fuzz --target fuzz_state fuzz_value_label
-    note_time "fuzz: build" "$t"
+    stage_end
 
     # The fuzzers add what they find to a copy of the corpus, never to the committed one.
     # Inputs that crash are kept in build-fuzz/artifacts for a look afterwards.
@@ -106,32 +109,47 @@ run_fuzz() {
     for name in state value_label; do
         corpus=${name#value_}
         cp -r "tests/fuzz/corpus/$corpus" "$fuzz_work/$name"
-        t=$(stamp)
+        stage "fuzz: $name"
         ASAN_OPTIONS=$asan_options xvfb "build-fuzz/tests/fuzz/fuzz_$name" \
             -seed="$fuzz_seed" -runs="${fuzz_runs[$name]}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
             -artifact_prefix="$root/build-fuzz/artifacts/${name}-" \
             "$fuzz_work/$name"
-        note_time "fuzz: $name" "$t"
     done
+    stage_end
 }
 
 fuzz_work=""
-report() {
-    [ -n "$fuzz_work" ] && rm -rf "$fuzz_work"
-    echo
-    echo "sanitize.sh timings:"
-    printf '  %s\n' "${timings[@]}"
-}
-trap report EXIT
+at_exit '[ -n "$fuzz_work" ] && rm -rf "$fuzz_work"'
 
 for stage in "${stages[@]}"; do
     case $stage in
-        asan) run_asan ;;
-        tsan) run_tsan ;;
-        fuzz) run_fuzz ;;
+        asan | tsan | fuzz) ;;
         *)
             echo "unknown stage: $stage (asan, tsan or fuzz)" >&2
             exit 2
             ;;
     esac
 done
+
+# With asan and another stage asked for, the tests under AddressSanitizer (which mostly wait, on
+# timers and windows) run beside the other stages' builds and runs, once the asan build is done.
+asan_beside=0
+if [[ " ${stages[*]} " == *" asan "* ]] && [ ${#stages[@]} -gt 1 ]; then
+    asan_beside=1
+    build_asan
+    stage_beside build-asan/ctest-beside.log test_asan
+fi
+
+for stage in "${stages[@]}"; do
+    case $stage in
+        asan)
+            if [ $asan_beside -eq 0 ]; then
+                build_asan
+                test_asan
+            fi
+            ;;
+        tsan) run_tsan ;;
+        fuzz) run_fuzz ;;
+    esac
+done
+stage_wait_beside

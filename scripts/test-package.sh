@@ -10,7 +10,7 @@
 # Usage: scripts/test-package.sh [--no-build]   (--no-build: test the packages already in dist/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-started=$SECONDS
+source scripts/stages.sh
 
 uri="https://ostrevane.org/plugins/qb4t7"
 host_tests=build/tests/host/qb4t7_host_tests
@@ -24,11 +24,12 @@ if [ "${1:-}" != "--no-build" ]; then
     ./scripts/package.sh
 fi
 
+stage "packages: test"
 # The test host comes from the ordinary build (./test.sh has just built it).
 cmake --build build --target qb4t7_host_tests
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/qb4t7-package-root.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+at_exit 'rm -rf "$root"'
 for deb in dist/qb4t7-plugins_*.deb dist/qb4t7_*.deb; do
     dpkg -x "$deb" "$root"
 done
@@ -79,4 +80,5 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon.png" >/dev/null \
     || fail "the desktop entry's icon '$icon' is not installed"
 
-echo "Package test passed ($((SECONDS - started)) s)"
+stage_end
+echo "Package test passed"
