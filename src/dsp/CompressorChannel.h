@@ -102,7 +102,7 @@ private:
 
     /** The gain computer for one envelope value: the overshoot and the target gain. */
     template <typename Sample>
-    [[gnu::always_inline]] void gainTarget (double levelEnvelope, double& over, double& target) const noexcept;
+    void gainTarget (double levelEnvelope, double& over, double& target) const noexcept;
 
     /** The gain computer for two envelope values at once, in two halves, bit for bit
         gainTarget's results. The first gives the overshoots and the gain changes in dB, the
