@@ -15,9 +15,20 @@ inline double decibelsOf (double amplitude) noexcept
     return twentyLog10Of2 * std::log2 (amplitude);
 }
 
-/** How far a gain lies below unity, in dB: 0 for none (a gain of 1, or a NaN). */
-inline double reductionDbOf (double gain) noexcept
+/** The same in single precision, for readings that are floats anyway (the LV2 meter ports):
+    the library's single-precision log2 is within a unit in the last place of a float and costs
+    about half the double one, which counts when a host calls for one frame at a time.
+*/
+inline float decibelsOf (float amplitude) noexcept
 {
-    return gain < 1.0 ? -decibelsOf (gain) : 0.0;
+    constexpr float twentyLog10Of2 = 6.020599913279624f;
+    return twentyLog10Of2 * std::log2 (amplitude);
+}
+
+/** How far a gain lies below unity, in dB: 0 for none (a gain of 1, or a NaN). */
+template <typename Gain>
+Gain reductionDbOf (Gain gain) noexcept
+{
+    return gain < Gain (1) ? -decibelsOf (gain) : Gain (0);
 }
 } // namespace qb4t7

@@ -16,6 +16,16 @@ Sample peakMagnitude (const Sample* samples, int numSamples, Sample atLeast) noe
     const auto larger = [] (Sample a, Sample b) noexcept
     { return a < b ? b : a; };
     constexpr int runs = 8;
+
+    // A host's slice of a few frames: the running maxima would cost more than the samples.
+    if (numSamples < runs)
+    {
+        auto peak = atLeast;
+        for (int i = 0; i < numSamples; ++i)
+            peak = larger (peak, std::abs (samples[i]));
+        return peak;
+    }
+
     Sample peaks[runs];
     for (auto& p : peaks)
         p = atLeast;

@@ -218,7 +218,7 @@ void Lv2Plugin::run (std::uint32_t numSamples) noexcept
 void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexcept
 {
     if (auto* port = meterOutputs[static_cast<size_t> (Parameters::Meter::gainReduction)])
-        *port = meterReading (Parameters::Meter::gainReduction, reductionDbOf (lowestGain));
+        *port = meterReading (Parameters::Meter::gainReduction, reductionDbOf (static_cast<float> (lowestGain)));
 
     if (auto* port = meterOutputs[static_cast<size_t> (Parameters::Meter::outputLevel)])
     {
@@ -228,7 +228,7 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexce
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             peak = peakMagnitude (audioOutputs[ch], static_cast<int> (numSamples), peak);
 
-        *port = meterReading (Parameters::Meter::outputLevel, decibelsOf (static_cast<double> (peak)));
+        *port = meterReading (Parameters::Meter::outputLevel, decibelsOf (peak));
     }
 }
 
