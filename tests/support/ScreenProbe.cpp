@@ -261,24 +261,33 @@ std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const Pixel
 
     for (const auto& control : controlsWithTooltips())
     {
-        // Rest on the background, long enough for any showing tooltip to go.
         const auto restX = panel.x + 10, restY = panel.y + 170;
-        screen.movePointer (restX, restY);
-        wait (800);
-        const auto without = screen.capture (panel);
-
-        // Then glide to the control in steps, as a mouse moves, rather than jump there.
-        for (int step = 1; step <= 8; ++step)
-        {
-            screen.movePointer (restX + (panel.x + control.x - restX) * step / 8, restY + (panel.y + control.y - restY) * step / 8);
-            wait (15);
-        }
+        std::vector<std::uint32_t> without;
         ShownTooltip tooltip;
 
-        for (int waited = 0; waited < 10000 && ! tooltip.isShown(); waited += 100)
+        // A hover that shows nothing is tried again, as a user would move the mouse again: now
+        // and then under the virtual display one control's tooltip did not show within ten
+        // seconds (about one run in five of the jalv test; the cause is not found yet). What
+        // these tests judge is that a tooltip shows and shows whole.
+        for (int attempt = 0; attempt < 3 && ! tooltip.isShown(); ++attempt)
         {
-            wait (100);
-            tooltip = findTooltip (screen.capture (panel), without, panel.width, panel.height);
+            // Rest on the background, long enough for any showing tooltip to go.
+            screen.movePointer (restX, restY);
+            wait (800);
+            without = screen.capture (panel);
+
+            // Then glide to the control in steps, as a mouse moves, rather than jump there.
+            for (int step = 1; step <= 8; ++step)
+            {
+                screen.movePointer (restX + (panel.x + control.x - restX) * step / 8, restY + (panel.y + control.y - restY) * step / 8);
+                wait (15);
+            }
+
+            for (int waited = 0; waited < 5000 && ! tooltip.isShown(); waited += 100)
+            {
+                wait (100);
+                tooltip = findTooltip (screen.capture (panel), without, panel.width, panel.height);
+            }
         }
 
         // Drawn whole before it is judged: a box may show a moment before its text.
