@@ -92,20 +92,20 @@ public:
     {
         // Both stages are designed for one sample rate, so both lanes take the left stage's
         // coefficients.
-        const auto& modes = left.modes;
+        const auto& designed = left.modes;
         cPre = lanes::both (left.preEmphasis.getCoefficient());
         gPre = lanes::both (left.preEmphasis.getGain());
-        directP = lanes::both (modes.directP);
-        directCy = lanes::both (modes.directCy);
+        directP = lanes::both (designed.directP);
+        directCy = lanes::both (designed.directCy);
 
         const auto& leftModes = left.modeState;
         const auto rightModes = right != nullptr ? right->modeState : SectionModes::Vector {};
 
         for (std::size_t k = 0; k < 3; ++k)
         {
-            pole[k] = lanes::both (modes.pole[k]);
-            fromP[k] = lanes::both (modes.fromP[k]);
-            fromCy[k] = lanes::both (modes.fromCy[k]);
+            pole[k] = lanes::both (designed.pole[k]);
+            fromP[k] = lanes::both (designed.fromP[k]);
+            fromCy[k] = lanes::both (designed.fromCy[k]);
             mode[k] = lanes::pair (leftModes[k], rightModes[k]);
         }
 
