@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -22,10 +22,6 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// Last: Xlib's macros (None, Bool, Status) would rewrite the test framework's own names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #if defined(QB4T7_JALV_GTK) && defined(QB4T7_JACKD)
 namespace
@@ -93,77 +89,6 @@ std::string fileText (const std::string& path)
     text << file.rdbuf();
     return text.str();
 }
-
-/** Visits every window under a window, depth first, with its depth below it. */
-void forEachWindow (Display* display, Window window, int depth, const std::function<void (Window, int)>& visit)
-{
-    visit (window, depth);
-
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return;
-
-    for (unsigned i = 0; i < count; ++i)
-        forEachWindow (display, children[i], depth + 1, visit);
-
-    XFree (children);
-}
-
-/** The deepest window of the panel's size inside the top-level window with this title, or 0. */
-Window embeddedPanel (Display* display, const std::string& title)
-{
-    Window topLevel = 0;
-
-    forEachWindow (display, DefaultRootWindow (display), 0, [&] (Window window, int)
-                   {
-                       char* name = nullptr;
-                       if (topLevel == 0 && XFetchName (display, window, &name) != 0 && name != nullptr)
-                       {
-                           if (title == name)
-                               topLevel = window;
-                           XFree (name);
-                       } });
-
-    if (topLevel == 0)
-        return 0;
-
-    Window panel = 0;
-    int panelDepth = -1;
-
-    forEachWindow (display, topLevel, 0, [&] (Window window, int depth)
-                   {
-                       XWindowAttributes attributes {};
-                       if (window != topLevel && XGetWindowAttributes (display, window, &attributes) != 0
-                           && attributes.width == 396 && attributes.height == 478 && depth > panelDepth)
-                       {
-                           panel = window;
-                           panelDepth = depth;
-                       } });
-
-    return panel;
-}
-
-/** How many colours the window shows on screen. */
-size_t coloursShown (Display* display, Window window)
-{
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
-
-    auto* image = XGetImage (display, DefaultRootWindow (display), x, y, 396, 478, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return 0;
-
-    std::set<unsigned long> colours;
-    for (int row = 0; row < 478; ++row)
-        for (int column = 0; column < 396; ++column)
-            colours.insert (XGetPixel (image, column, row));
-
-    XDestroyImage (image);
-    return colours.size();
-}
 } // namespace
 #endif
 
@@ -230,10 +155,9 @@ TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor tests need an X server (xvfb-run)";
     const JalvSession session;
 
-    // The host's own connection, tolerant of X errors as a toolkit is.
     qb4t7::test::installTolerantXErrorHandler();
-    auto* x = XOpenDisplay (nullptr);
-    ASSERT_NE (x, nullptr);
+    qb4t7::test::ScreenProbe screen;
+    ASSERT_TRUE (screen.isOpen());
 
     const std::string stereoUri = QB4T7_LV2_URI;
 
@@ -243,15 +167,19 @@ TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
         const auto logPath = session.logPath();
         const auto jalv = session.open (uri);
 
-        Window panel = 0;
-        for (int i = 0; i < 200 && panel == 0 && jalv->isRunning(); ++i)
+        // The deepest window of the panel's size inside the host's window.
+        const auto findPanel = [&screen, &title = title]
+        { return screen.windowOfSize (title, qb4t7::test::panelWidth, qb4t7::test::panelHeight); };
+
+        auto panel = findPanel();
+        for (int i = 0; i < 200 && panel.isEmpty() && jalv->isRunning(); ++i)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            panel = embeddedPanel (x, title);
+            panel = findPanel();
         }
 
-        ASSERT_NE (panel, Window (0)) << "jalv.gtk3 showed no panel; its output:\n"
-                                      << fileText (logPath);
+        ASSERT_FALSE (panel.isEmpty()) << "jalv.gtk3 showed no panel; its output:\n"
+                                       << fileText (logPath);
         EXPECT_NE (fileText (logPath).find ("UI:           " + stereoUri + "#editor"), std::string::npos) << fileText (logPath);
 
         // Painted through the host's idle calls: the panel's artwork, not an empty window.
@@ -259,14 +187,13 @@ TEST (Lv2EditorInJalv, TheMonoAndTheStereoPluginShowTheirPanelInTheHostsWindow)
         for (int i = 0; i < 50 && colours <= 500; ++i)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            colours = coloursShown (x, panel);
+            const auto pixels = screen.capture (findPanel());
+            colours = std::set<std::uint32_t> (pixels.begin(), pixels.end()).size();
         }
 
         EXPECT_GT (colours, 500u);
         EXPECT_TRUE (jalv->isRunning()) << fileText (logPath);
     }
-
-    XCloseDisplay (x);
 #endif
 }
 
