@@ -142,18 +142,28 @@ Lv2Plugin::~Lv2Plugin() = default;
 
 void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
 {
-    // A host may connect the audio ports before every run: one comparison finds a port.
-    const auto channels = layout.numChannels;
-    const auto afterControls = index - layout.numControlPorts;
+    // A host may connect the audio ports before every run: a port is found by its index
+    // in a few comparisons.
+    using Kind = PortLayout::Place::Kind;
+    const auto place = layout.placeOf (index);
 
-    if (index < layout.numControlPorts)
-        controls[index].data = static_cast<const float*> (data);
-    else if (afterControls < channels)
-        audioInputs[afterControls] = static_cast<const float*> (data);
-    else if (afterControls < 2 * channels)
-        audioOutputs[afterControls - channels] = static_cast<float*> (data);
-    else if (afterControls - 2 * channels < meterOutputs.size())
-        meterOutputs[afterControls - 2 * channels] = static_cast<float*> (data);
+    switch (place.kind)
+    {
+        case Kind::control:
+            controls[place.slot].data = static_cast<const float*> (data);
+            break;
+        case Kind::audioInput:
+            audioInputs[place.slot] = static_cast<const float*> (data);
+            break;
+        case Kind::audioOutput:
+            audioOutputs[place.slot] = static_cast<float*> (data);
+            break;
+        case Kind::meter:
+            meterOutputs[place.slot] = static_cast<float*> (data);
+            break;
+        case Kind::none:
+            break;
+    }
 }
 
 void Lv2Plugin::activate()

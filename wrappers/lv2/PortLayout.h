@@ -36,6 +36,46 @@ struct PortLayout
     std::uint32_t audioOutput (std::uint32_t channel) const noexcept { return numControlPorts + numChannels + channel; }
     std::uint32_t meterOutput (Parameters::Meter meter) const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (meter); }
     std::uint32_t numPorts() const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (Parameters::readings.size()); }
+
+    /** What a port index is, and its place among the ports of its kind: the inverse of the
+        functions above, for a host's connect calls.
+    */
+    struct Place
+    {
+        enum class Kind
+        {
+            control,
+            audioInput,
+            audioOutput,
+            meter,
+            none
+        };
+
+        Kind kind = Kind::none;
+        std::uint32_t slot = 0;
+    };
+
+    Place placeOf (std::uint32_t index) const noexcept
+    {
+        using Kind = Place::Kind;
+
+        if (index < numControlPorts)
+            return { Kind::control, index };
+
+        // Unsigned: an index below the controls' end never reaches here.
+        const auto afterControls = index - numControlPorts;
+
+        if (afterControls < numChannels)
+            return { Kind::audioInput, afterControls };
+
+        if (afterControls < 2 * numChannels)
+            return { Kind::audioOutput, afterControls - numChannels };
+
+        if (index < numPorts())
+            return { Kind::meter, afterControls - 2 * numChannels };
+
+        return {};
+    }
 };
 
 /** The processor's parameters as ranged parameters, in port order. Every parameter of the
