@@ -99,7 +99,7 @@ std::string attribute (const std::vector<char>& block, const std::string& name)
 }
 
 HostedInstance::HostedInstance (LilvHost& hostToUse, const std::string& uri, double sampleRate, int maxBlockLength)
-    : host (hostToUse), maxBlock (maxBlockLength)
+    : host (hostToUse)
 {
     lilvPlugin = host.plugin (uri);
     if (lilvPlugin == nullptr)

@@ -106,7 +106,6 @@ private:
     std::map<std::string, uint32_t> indexOfSymbol;
     std::vector<float> controls;
     std::vector<uint32_t> audioIns, audioOuts;
-    int maxBlock = 0;
     bool active = false;
 };
 } // namespace qb4t7::lv2test

@@ -403,7 +403,7 @@ struct RenderCase
     bool inPlace;
 };
 
-void PrintTo (const RenderCase& c, std::ostream* os)
+static void PrintTo (const RenderCase& c, std::ostream* os)
 {
     *os << c.name;
 }
