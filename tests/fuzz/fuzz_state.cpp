@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -24,8 +25,9 @@ struct Fixture
 Fixture& fixture()
 {
     // Made once and kept for the whole run: the parameters carry over from one input to the
-    // next, as they do in a host that loads one preset after another.
-    static auto* f = new Fixture();
+    // next, as they do in a host that loads one preset after another. Released at exit, so the
+    // framework's leak detector finds nothing left over.
+    static const auto f = std::make_unique<Fixture>();
     return *f;
 }
 

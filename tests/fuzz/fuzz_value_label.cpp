@@ -5,6 +5,7 @@
 // own text reading as a host hands over what its user typed (every parameter's, switches
 // included). Whatever the text, every parameter keeps a finite value inside its range.
 #include "FuzzChecks.h"
+#include "TolerantXErrors.h"
 #include "controls/FilmstripSlider_Param_Label.h"
 #include "processor/Processor.h"
 
@@ -13,6 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace juce
+{
+// The framework's own message pump (the build forbids modal loops, so runDispatchLoopUntil is
+// not there).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -26,20 +34,23 @@ struct Fixture
         {
             fields.push_back (std::make_unique<qb4t7::FilmstripSlider_Param_Label> (parameter));
             fields.back()->setBounds (0, 0, 153, 178);
+            window.addAndMakeVisible (*fields.back());
         }
+
+        // On screen, as in the editor: a field's text editor takes the keyboard focus when it
+        // opens, which only a component on screen can.
+        qb4t7::test::installTolerantXErrorHandler();
+        window.setBounds (0, 0, 153, 178);
+        window.addToDesktop (0);
+        window.setVisible (true);
     }
 
     juce::ScopedJuceInitialiser_GUI runtime;
     qb4t7::Processor processor;
     std::vector<juce::RangedAudioParameter*> parameters;
+    juce::Component window;
     std::vector<std::unique_ptr<qb4t7::FilmstripSlider_Param_Label>> fields;
 };
-
-Fixture& fixture()
-{
-    static auto* f = new Fixture();
-    return *f;
-}
 
 /** The input as text: UTF-8 when it is valid UTF-8, otherwise each byte as one character,
     so every input is text a keyboard or a host could deliver.
@@ -67,19 +78,10 @@ void checkParameter (const juce::RangedAudioParameter& parameter, const juce::St
         qb4t7::fuzz::fail (parameter.getName (64) + " holds " + juce::String (plain, 9) + " (normalised "
                            + juce::String (value, 9) + ") after text " + how);
 }
-} // namespace
 
-// libFuzzer's entry point, called once per input.
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
-
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+/** The text entered into every field in each way, and read by every parameter as a host's. */
+void enter (Fixture& f, const juce::String& text)
 {
-    if (size > 4096)
-        return 0;
-
-    auto& f = fixture();
-    const auto text = textOf (data, size);
-
     for (size_t i = 0; i < f.fields.size(); ++i)
     {
         auto& label = f.fields[i]->getValueLabel();
@@ -119,5 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
 
     qb4t7::fuzz::checkParametersAreLegal (f.processor);
+
+    // What the fields posted to the message thread (their editors' focus and repaint work) is
+    // delivered before the next input, as a host's message loop would.
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+Fixture& fixture()
+{
+    // Made once and kept for the whole run, and released at exit.
+    static const auto f = std::make_unique<Fixture>();
+    return *f;
+}
+} // namespace
+
+// libFuzzer's entry point, called once per input.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+
+    enter (fixture(), textOf (data, size));
     return 0;
 }
