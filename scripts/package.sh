@@ -8,9 +8,19 @@
 # written outside the repository. The build is a fresh one each time; its compiles go through
 # ccache when it is installed (scripts/compiler-cache.sh), as every other build's do.
 # Extra arguments go to dpkg-buildpackage.
+# scripts/package.sh --buildflags prints (as shell exports) the compiler flags the packages build
+# with, and builds nothing: scripts/configure.sh builds with the same ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+# By default the compiler lines are left out and no debug-symbol packages are made (so no debug
+# information is compiled either: see debian/rules); a DEB_BUILD_OPTIONS of your own replaces both.
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-terse noautodbgsym}"
+if [ "${1:-}" = "--buildflags" ]; then
+    exec make --no-print-directory -s -f debian/rules buildflags
+fi
+
 source scripts/stages.sh
 source scripts/compiler-cache.sh
 
@@ -36,10 +46,7 @@ fi
 
 stage "packages: build"
 echo "Building qb4t7 $version in $source_copy"
-# One build at a time on the machine (as in scripts/sanitize.sh). By default the compiler lines
-# are left out and no debug-symbol packages are made (so no debug information is compiled either:
-# see debian/rules); a DEB_BUILD_OPTIONS of your own replaces both.
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-terse noautodbgsym}"
+# One build at a time on the machine (as in scripts/sanitize.sh).
 (cd "$source_copy" && flock /tmp/qb4t7-build.lock dpkg-buildpackage -us -uc -b -J"$(nproc)" "$@")
 
 mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes "$dist"/
