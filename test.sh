@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks formatting, builds everything and runs every test through
-# ctest (under a virtual X display, for the editor tests); then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
-# ThreadSanitizer, and each fuzzer over a fixed number of seeded inputs (scripts/sanitize.sh,
-# each in its own build folder). Beside the first ctest run, the Debian packages are built,
-# checked with lintian and tested as installed (scripts/test-package.sh, a build of their own).
+# ctest (under a virtual X display, for the editor tests), then the Debian packages' build, check
+# with lintian and test as installed (scripts/test-package.sh, a build of their own). Meanwhile
+# the same tests run again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency
+# test under ThreadSanitizer, and each fuzzer over a fixed number of seeded inputs
+# (scripts/sanitize.sh, each in its own build folder).
 set -euo pipefail
 cd "$(dirname "$0")"
 # Every stage prints its elapsed and processor time; a table of all of them closes the run.
@@ -17,12 +17,17 @@ stage "format check"
 stage "build"
 ./scripts/configure.sh
 
-# The packages' build keeps the cores busy while the tests, which mostly wait on timers and
-# windows, run beside it (the package test needs the test host the build above made).
-stage_beside build/packages-beside.log ./scripts/test-package.sh
-stage "ctest"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
-stage_wait_beside
+# The tests mostly wait (on timers and windows), so they run beside the sanitizer builds, which
+# keep the cores busy; the packages' build follows them (it takes the ordinary build's objects from
+# the compiler cache, and the package test needs the test host the build above made).
+ordinary_tests() {
+    stage "ctest"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
+    stage_end
+    ./scripts/test-package.sh
+}
+stage_beside build/tests-beside.log ordinary_tests
 
 # This one times its own stages.
 ./scripts/sanitize.sh
+stage_wait_beside
