@@ -9,6 +9,7 @@
 #   - the build folder's path is left out of the hash (debug information then names the folder
 #     of the run that filled the cache, which only a debugger reads);
 #   - precompiled headers are cached too (their time macros are not used);
+#   - the locale is the package build's (below);
 #   - the depend mode: ccache takes a file's headers from the compiler's own dependency list
 #     instead of running the preprocessor over every file it has not seen, which would cost a
 #     first run (an empty cache) minutes of parsing the framework's headers once more per file.
@@ -21,6 +22,10 @@ if [ "${QB4T7_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
     export CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+    # ccache hashes the locale. Debian's package build compiles with LC_ALL=C.UTF-8 (debhelper
+    # sets it for ninja), so every build here does too: the packages' build then finds the
+    # ordinary build's objects (scripts/configure.sh builds with the packages' flags).
+    export LC_ALL=C.UTF-8
     export CMAKE_C_COMPILER_LAUNCHER=ccache
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache
     qb4t7_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
