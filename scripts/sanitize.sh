@@ -100,7 +100,10 @@ test_asan() {
 
 run_tsan() {
     stage "tsan: build"
-    configure build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQB4T7_SANITIZERS=thread
+    # The framework unoptimised here too (a race is found at any level of optimisation, and the
+    # framework's files compile in half the time).
+    configure build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQB4T7_SANITIZERS=thread \
+        -DQB4T7_FRAMEWORK_FLAGS=-O0
     build build-tsan --target qb4t7_concurrency_test
 
     stage "tsan: concurrency test"
