@@ -47,8 +47,10 @@ echo "$info" | head -n 12
 grep -q "Name:[[:space:]]*QB4T7 Stereo$" <<<"$info" || fail "lv2info shows no plug-in named QB4T7 Stereo"
 grep -q "Binary:[[:space:]]*file://$lv2/QB4T7.so" <<<"$info" \
     || fail "lv2info's binary is not the unpacked one"
-LV2_PATH="$root/usr/lib/lv2" lv2info "$uri/mono" | grep -q "Name:[[:space:]]*QB4T7 Mono$" \
-    || fail "lv2info does not find the mono plug-in, $uri/mono"
+# (Read whole before it is searched: grep -q stops at the first match, and with pipefail a
+# lv2info still writing would then fail the pipe.)
+mono_info=$(LV2_PATH="$root/usr/lib/lv2" lv2info "$uri/mono") || fail "lv2info does not find $uri/mono"
+grep -q "Name:[[:space:]]*QB4T7 Mono$" <<<"$mono_info" || fail "lv2info does not find the mono plug-in, $uri/mono"
 # (lv2info names the class only with the LV2 specifications on its path; the description says it.)
 grep -q "lv2:CompressorPlugin" "$lv2"/*.ttl || fail "the LV2 is not declared a compressor"
 
