@@ -131,17 +131,17 @@ run_fuzz() {
     # are shut down and release it. That fuzzer runs with the framework's assertions printed but
     # not fatal; the state fuzzer with them fatal, as the tests do.
     local name corpus
-    local -a assertions
     for name in state value_label; do
         corpus=${name#value_}
         cp -r "tests/fuzz/corpus/$corpus" "$fuzz_work/$name"
-        assertions=()
-        [ "$name" = value_label ] && assertions=(QB4T7_EXPECTED_ASSERTIONS=1)
         stage "fuzz: $name"
-        env "${assertions[@]}" ASAN_OPTIONS="$asan_options" xvfb-run -a -s "-screen 0 1280x1024x24" "build-asan/tests/fuzz/fuzz_$name" \
-            -seed="$fuzz_seed" -runs="${fuzz_runs[$name]}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-            -artifact_prefix="$root/build-asan/fuzz-artifacts/${name}-" \
-            "$fuzz_work/$name"
+        (
+            if [ "$name" = value_label ]; then export QB4T7_EXPECTED_ASSERTIONS=1; fi
+            ASAN_OPTIONS=$asan_options xvfb "build-asan/tests/fuzz/fuzz_$name" \
+                -seed="$fuzz_seed" -runs="${fuzz_runs[$name]}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+                -artifact_prefix="$root/build-asan/fuzz-artifacts/${name}-" \
+                "$fuzz_work/$name"
+        )
     done
     stage_end
 }
