@@ -64,6 +64,9 @@ std::vector<Subject> subjects (const juce::String& ourUri)
         { "x42 darc stereo",
           "http://gareus.org/oss/lv2/darc#stereo",
           { { "threshold", "-30" }, { "Ratio", "1" }, { "attack", "0.01" }, { "release", "0.08" }, { "inputgain", "0" } } },
+        // Not a compressor: a stereo pass-through at its defaults, whose cost is the host's own
+        // per call and per frame, the floor under every figure above it.
+        { "host's floor (x42 stereoroute, pass-through)", "http://gareus.org/oss/lv2/stereoroute", {} },
     };
 }
 
