@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks formatting, builds everything and runs every test through
-# ctest (two at a time, each under a virtual X display of its own: scripts/ctest-shards.sh),
-# then the Debian packages' build, check with lintian and test as installed
-# (scripts/test-package.sh, a build of their own). Meanwhile the same tests run again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer,
-# and each fuzzer over a fixed number of seeded inputs (scripts/sanitize.sh, each in its own
-# build folder).
+# ctest (under a virtual X display, for the editor tests), then the Debian packages' build, check
+# with lintian and test as installed (scripts/test-package.sh, a build of their own). Meanwhile
+# the same tests run again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency
+# test under ThreadSanitizer, and each fuzzer over a fixed number of seeded inputs
+# (scripts/sanitize.sh, each in its own build folder).
 set -euo pipefail
 cd "$(dirname "$0")"
 # Every stage prints its elapsed and processor time; a table of all of them closes the run.
@@ -23,7 +22,7 @@ stage "build"
 # the compiler cache, and the package test needs the test host the build above made).
 ordinary_tests() {
     stage "ctest"
-    ./scripts/ctest-shards.sh build --output-on-failure
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure
     stage_end
     ./scripts/test-package.sh
 }

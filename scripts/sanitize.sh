@@ -94,7 +94,7 @@ build_asan() {
 
 test_asan() {
     stage "asan: ctest"
-    ASAN_OPTIONS=$asan_options ./scripts/ctest-shards.sh build-asan --output-on-failure
+    ASAN_OPTIONS=$asan_options xvfb ctest --test-dir build-asan --output-on-failure
     stage_end
 }
 
