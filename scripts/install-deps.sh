@@ -14,7 +14,7 @@ packages=(
   ardour jalv jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   fonts-opendin pngquant
   debhelper dpkg-dev fakeroot lintian
   "$@"

@@ -38,13 +38,14 @@ build() {
 # Run every time (a few seconds): a folder made by an older version of this script gets the
 # current settings; unchanged settings rebuild nothing. Debug information is line tables only
 # (-g1): every report still names the file and line of each frame, and the framework compiles
-# a good deal faster without the full information nothing here reads.
+# a good deal faster without the full information nothing here reads. Both folders are clang's
+# and link with lld, several times faster than GNU ld on these large instrumented programs.
 configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF "${qb4t7_launcher[@]}" "$@" >/dev/null
+        -DQB4T7_BUILD_TESTS=ON -DQB4T7_BUILD_BENCH=OFF -DQB4T7_LINKER=lld "${qb4t7_launcher[@]}" "$@" >/dev/null
 }
 
 # Each step prints its elapsed and processor time, and a table of them at the end.
