@@ -70,7 +70,9 @@ asan_options="halt_on_error=1:abort_on_error=1:handle_abort=1:detect_leaks=1:det
 # assertion is printed and stops the test that trips it, unless the test expects it), with
 # line tables only, the project's own code lightly optimised and the framework's module sources
 # not optimised at all: instrumented for both sanitizers, the framework's largest files take
-# three times as long to compile at -O1, and most of this build's time was theirs. Clang's check of
+# three times as long to compile at -O1, and most of this build's time was theirs. The graphics
+# module is the exception, at -O1: the tests that paint spend most of their processor time in
+# its renderer and image decoders, far more than its optimised compile costs. Clang's check of
 # calls through a pointer to another function type is left out of the framework's files only: the
 # LV2 libraries the framework bundles for its hosting code (C compiled as C++) call their
 # callbacks that way by design (GCC, which built this folder before, has no such check).
@@ -80,7 +82,7 @@ configure_asan() {
     fi
     configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         "-DQB4T7_SANITIZERS=address,undefined,fuzzer-no-link;-fno-sanitize=shift-base" \
-        -DQB4T7_BUILD_FUZZERS=ON "-DQB4T7_FRAMEWORK_FLAGS=-O0;-fno-sanitize=function" \
+        -DQB4T7_BUILD_FUZZERS=ON "-DQB4T7_FRAMEWORK_FLAGS=-O0;-fno-sanitize=function" -DQB4T7_FRAMEWORK_GRAPHICS_FLAGS=-O1 \
         -DCMAKE_BUILD_TYPE=Debug -DQB4T7_FATAL_ASSERTIONS=ON \
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 }
