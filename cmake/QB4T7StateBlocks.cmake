@@ -8,6 +8,5 @@ set(QB4T7_STATE_BLOCKS
 function(qb4t7_use_state_blocks target)
     target_sources(${target} PRIVATE ${QB4T7_STATE_BLOCKS})
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
-    qb4t7_source_paths(${target} "${CMAKE_SOURCE_DIR}/tests/support/StateBlocks.cpp"
-        QB4T7_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    qb4t7_source_paths(${target} sourceDir=${CMAKE_SOURCE_DIR})
 endfunction()

@@ -5,6 +5,7 @@
 // automation points, calls a plug-in for a few frames at a time). Prints a markdown table of
 // the median cost per stereo frame, a column per block size.
 #include "PluginHost.h"
+#include "SourcePaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -202,7 +203,7 @@ double median (std::vector<double> values)
 
 int run (const juce::StringArray& args)
 {
-    auto lv2Folder = juce::File (QB4T7_PEER_BENCH_LV2_BUNDLE).getParentDirectory();
+    auto lv2Folder = juce::File (qb4t7::paths::lv2Bundle).getParentDirectory();
     auto repetitions = 9;
     auto blocksPerRepetition = 512;
     std::vector<int> blockSizes { 1, 16, 32, 64, 512 };

@@ -7,6 +7,7 @@
 // What Ardour shows is checked against the defaults and against the command-line tool's
 // render of the same sine.
 #include "FloatWav.h"
+#include "SourcePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ namespace
     Readings runPhase (const std::string& phase)
     {
         const auto folder = scratch();
-        const auto bundles = fs::path (QB4T7_LV2_BUNDLE).parent_path();
+        const auto bundles = fs::path (qb4t7::paths::lv2Bundle).parent_path();
         const std::string stereoUri = QB4T7_LV2_URI;
 
         // Only our bundle on the LV2 path, and Ardour's own settings kept out of the user's home.
@@ -90,7 +91,7 @@ namespace
                              + "' XDG_CACHE_HOME='" + (folder / "cache").string() + "' LV2_PATH='" + bundles.string()
                              + "' QB4T7_PHASE=" + phase + " QB4T7_SESSION_DIR='" + (folder / "session").string()
                              + "' QB4T7_MONO_URI='" + stereoUri + "/mono' QB4T7_STEREO_URI='" + stereoUri
-                             + "' timeout 180 '" QB4T7_ARDOUR_LUA "' '" QB4T7_SESSION_SCRIPT "' 2>&1";
+                             + "' timeout 180 '" QB4T7_ARDOUR_LUA "' '" + qb4t7::paths::sessionScript + "' 2>&1";
 
         Readings readings;
         auto* pipe = popen (command.c_str(), "r");
@@ -177,7 +178,7 @@ namespace
         if (! lv2test::writeFloatWav (inPath.string(), input))
             return NAN;
 
-        const auto command = std::string (QB4T7_CLI_PATH) + " render '" + inPath.string() + "' '" + outPath.string() + "' "
+        const auto command = std::string (qb4t7::paths::cli) + " render '" + inPath.string() + "' '" + outPath.string() + "' "
                              + flags + " > /dev/null 2>&1";
         if (std::system (command.c_str()) != 0)
             return NAN;

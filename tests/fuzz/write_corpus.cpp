@@ -8,6 +8,7 @@
 // the plug-in (regression-* are refused, found-* load); they are kept byte for byte, and
 // only written here when a named case carries the same name.
 #include "StateBlocks.h"
+#include "SourcePaths.h"
 
 #include <cstring>
 #include <iostream>
@@ -55,7 +56,7 @@ bool write (const juce::File& file, const void* data, size_t size)
 int main (int argc, char** argv)
 {
     const auto corpus = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                 : juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus");
+                                 : juce::File (qb4t7::paths::sourceDir).getChildFile ("tests/fuzz/corpus");
     const auto stateFolder = corpus.getChildFile ("state");
     const auto labelFolder = corpus.getChildFile ("label");
 

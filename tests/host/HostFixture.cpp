@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "HostFixture.h"
+#include "SourcePaths.h"
 
 #include <cstdlib>
 
@@ -20,8 +21,8 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (named));
     }
 
-    juce::File vst3Bundle() { return bundleUnderTest ("QB4T7_VST3_UNDER_TEST", QB4T7_HOST_VST3_BUNDLE); }
-    juce::File lv2Bundle() { return bundleUnderTest ("QB4T7_LV2_UNDER_TEST", QB4T7_HOST_LV2_BUNDLE); }
+    juce::File vst3Bundle() { return bundleUnderTest ("QB4T7_VST3_UNDER_TEST", qb4t7::paths::vst3Bundle); }
+    juce::File lv2Bundle() { return bundleUnderTest ("QB4T7_LV2_UNDER_TEST", qb4t7::paths::lv2Bundle); }
 } // namespace
 
 juce::String HostFixture::pluginLocation (const PluginFormatKind kind)

@@ -2,6 +2,7 @@
 // The built Standalone app as a user starts it (under Xvfb): its own window, the panel in it,
 // met through the X server from outside the app.
 #include "ScreenProbe.h"
+#include "SourcePaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,7 +22,7 @@ namespace
             : home (juce::File::createTempFile ("qb4t7-standalone-home"))
         {
             home.createDirectory();
-            process.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(), QB4T7_HOST_STANDALONE }, 0);
+            process.start (juce::StringArray { "/usr/bin/env", "HOME=" + home.getFullPathName(), qb4t7::paths::standalone }, 0);
         }
 
         ~StandaloneApp()

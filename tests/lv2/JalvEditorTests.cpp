@@ -2,6 +2,7 @@
 // The editor in a real GTK host: jalv.gtk3 embeds X11 UIs through its toolkit's plug-in UI
 // library (suil), on a JACK dummy server of the test's own.
 #include "ScreenProbe.h"
+#include "SourcePaths.h"
 #include "TolerantXErrors.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ public:
             "HOME=" + scratch.string(),
             "DISPLAY=" + std::string (display != nullptr ? display : ""),
             "JACK_DEFAULT_SERVER=qb4t7-jalv-editor-" + std::to_string (getpid()),
-            "LV2_PATH=" + std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string(),
+            "LV2_PATH=" + std::filesystem::path (qb4t7::paths::lv2Bundle).parent_path().string(),
             "PATH=/usr/bin:/bin",
         };
 

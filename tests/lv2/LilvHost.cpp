@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "LilvHost.h"
+#include "SourcePaths.h"
 
 #include <filesystem>
 
@@ -84,7 +85,7 @@ std::vector<const LV2_Feature*> LilvHost::features (const Features& which, int m
 //==============================================================================
 LilvHost& bundleHost()
 {
-    static LilvHost instance (std::filesystem::path (QB4T7_LV2_BUNDLE).parent_path().string());
+    static LilvHost instance (std::filesystem::path (qb4t7::paths::lv2Bundle).parent_path().string());
     return instance;
 }
 

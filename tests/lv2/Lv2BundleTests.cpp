@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "FloatWav.h"
 #include "LilvHost.h"
+#include "SourcePaths.h"
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
@@ -38,7 +39,7 @@ namespace
     std::vector<char> cliStateBlock (const std::string& arguments)
     {
         std::vector<char> bytes;
-        auto* pipe = popen ((std::string (QB4T7_CLI_PATH) + " state " + arguments).c_str(), "r");
+        auto* pipe = popen ((std::string (qb4t7::paths::cli) + " state " + arguments).c_str(), "r");
         char line[256];
 
         while (pipe != nullptr && fgets (line, sizeof (line), pipe) != nullptr)
@@ -422,7 +423,7 @@ TEST_P (Lv2Render, SoundsAndMetersAsTheCommandLineToolWithinTheJitter)
     const auto input = testSignal (c.numChannels);
     ASSERT_TRUE (writeFloatWav (inPath.string(), input));
 
-    const auto command = std::string (QB4T7_CLI_PATH) + " render '" + inPath.string() + "' '" + outPath.string()
+    const auto command = std::string (qb4t7::paths::cli) + " render '" + inPath.string() + "' '" + outPath.string()
                          + "' --block " + std::to_string (maxBlock) + " " + c.cliArguments;
     const auto summary = commandOutput (command);
     ASSERT_FALSE (summary.empty()) << command;

@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "StateBlocks.h"
+#include "SourcePaths.h"
 
 #include <cstring>
 #include <iterator>
@@ -158,7 +159,7 @@ const std::vector<juce::MemoryBlock>& StateBlocks::fuzzerRegressions()
     static const auto blocks = []
     {
         std::vector<juce::MemoryBlock> result;
-        const auto corpus = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state");
+        const auto corpus = juce::File (qb4t7::paths::sourceDir).getChildFile ("tests/fuzz/corpus/state");
 
         for (const auto& file : corpus.findChildFiles (juce::File::findFiles, false, "regression-*"))
         {

@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "SourcePaths.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace qb4t7::test
@@ -14,7 +16,7 @@ struct CliRun
 
 inline CliRun runCli (const juce::StringArray& args)
 {
-    juce::StringArray command { QB4T7_CLI_PATH };
+    juce::StringArray command { qb4t7::paths::cli };
     command.addArray (args);
     juce::ChildProcess process;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

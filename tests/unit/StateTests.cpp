@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "StateBlocks.h"
+#include "SourcePaths.h"
 #include "processor/Processor.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +254,7 @@ namespace
     {
         // Found by the state fuzzer: Input="0.300e020910010929" overflowed the framework's
         // number reader. The block is otherwise sound, so it loads, with Input at its top.
-        const auto file = juce::File (QB4T7_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/state/found-exponent-past-an-int");
+        const auto file = juce::File (qb4t7::paths::sourceDir).getChildFile ("tests/fuzz/corpus/state/found-exponent-past-an-int");
         juce::MemoryBlock block;
         ASSERT_TRUE (file.loadFileAsData (block));
 

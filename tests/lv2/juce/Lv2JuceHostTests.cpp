@@ -2,6 +2,7 @@
 // The project's own LV2 bundle loaded through JUCE's LV2 hosting code, which hosts
 // control ports as parameters: defaults, layouts and a saved session as a DAW sees them.
 #include "PluginHost.h"
+#include "SourcePaths.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +20,7 @@ namespace
     {
         static host::PluginHost instance;
         static const auto added = []
-        { instance.addLv2Folder (juce::File (QB4T7_LV2_BUNDLE).getParentDirectory()); return true; }();
+        { instance.addLv2Folder (juce::File (qb4t7::paths::lv2Bundle).getParentDirectory()); return true; }();
         juce::ignoreUnused (added);
         return instance;
     }
