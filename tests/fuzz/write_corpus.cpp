@@ -7,8 +7,8 @@
 // The regression-* and found-* files are inputs the fuzzers found that once crashed or hung
 // the plug-in (regression-* are refused, found-* load); they are kept byte for byte, and
 // only written here when a named case carries the same name.
-#include "StateBlocks.h"
 #include "SourcePaths.h"
+#include "StateBlocks.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,6 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
-#include "StateBlocks.h"
 #include "SourcePaths.h"
+#include "StateBlocks.h"
 #include "processor/Processor.h"
 
 #include <gtest/gtest.h>
