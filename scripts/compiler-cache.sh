@@ -8,9 +8,7 @@
 #     package build does too), and that option is left out of the hash;
 #   - the build folder's path is left out of the hash (debug information then names the folder
 #     of the run that filled the cache, which only a debugger reads);
-#   - precompiled headers are cached too (their time macros are not used), and each gets a
-#     checksum beside it, which ccache hashes in its place for every file that includes it
-#     (scripts/ccache-launch.sh, the launcher, says why);
+#   - precompiled headers are cached too (their time macros are not used);
 #   - the locale is the package build's (below);
 #   - the depend mode: ccache takes a file's headers from the compiler's own dependency list
 #     instead of running the preprocessor over every file it has not seen, which would cost a
@@ -28,10 +26,9 @@ if [ "${QB4T7_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
     # sets it for ninja), so every build here does too: the packages' build then finds the
     # ordinary build's objects (scripts/configure.sh builds with the packages' flags).
     export LC_ALL=C.UTF-8
-    export CCACHE_PCH_EXTERNAL_CHECKSUM=1
-    export CMAKE_C_COMPILER_LAUNCHER=$root/scripts/ccache-launch.sh
-    export CMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/ccache-launch.sh
-    qb4t7_launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$CMAKE_C_COMPILER_LAUNCHER" -DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
+    export CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    qb4t7_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 else
     qb4t7_launcher=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
 fi
