@@ -25,8 +25,6 @@ namespace
     */
     juce::NormalisableRange<float> nanSafeRange (float minimum, float maximum)
     {
-        constexpr auto step = gridStep;
-
         using Function = juce::NormalisableRange<float>::ValueRemapFunction;
         juce::NormalisableRange<float> range (
             minimum,
@@ -34,15 +32,9 @@ namespace
             Function {},
             Function {},
             [] (float start, float end, float value)
-            {
-                if (std::isnan (value))
-                    return start;
+            { return snapToGrid (start, end, value); });
 
-                value = start + step * std::floor ((value - start) / step + 0.5f);
-                return (value <= start || end <= start) ? start : (value >= end ? end : value);
-            });
-
-        range.interval = step;
+        range.interval = gridStep;
         return range;
     }
 
@@ -112,20 +104,26 @@ void addTo (Processor& p)
     p.addParameter (p.bypassParam = makeSwitch (d[bypass]));
 }
 
-EngineControls readControls (const Processor& p) noexcept
+PlainValues plainValuesOf (const Processor& p) noexcept
 {
-    EngineControls c;
-    c.inputDb = p.inputParam->get();
-    // The value a parameter holds is on its grid already; its range alone gives the position.
-    c.inputPosition = p.inputParam->range.convertTo0to1 (c.inputDb);
-    c.outputDb = p.outputParam->get();
-    c.mixPercent = p.mixParam->get();
-    c.deep = p.deepParam->get();
-    c.relaxed = p.relaxedParam->get();
-    c.dualMono = p.dualMonoParam->get();
-    c.negative = p.negativeParam->get();
-    c.meterType = p.meterTypeParam->getIndex();
-    return c;
+    const auto onOff = [] (const juce::AudioParameterBool* param)
+    { return param->get() ? 1.0f : 0.0f; };
+
+    PlainValues values {};
+    values[input] = p.inputParam->get();
+    values[output] = p.outputParam->get();
+    values[deep] = onOff (p.deepParam);
+    values[relaxed] = onOff (p.relaxedParam);
+    values[dualMono] = onOff (p.dualMonoParam);
+    values[negative] = onOff (p.negativeParam);
+    values[mix] = p.mixParam->get();
+    values[meterType] = static_cast<float> (p.meterTypeParam->getIndex());
+    values[bypass] = onOff (p.bypassParam);
+    return values;
 }
 
+EngineControls readControls (const Processor& p) noexcept
+{
+    return controlsOf (plainValuesOf (p));
+}
 } // namespace qb4t7::Parameters

@@ -6,8 +6,6 @@
 #include "editor/Editor.h"
 #include "look/EmbeddedTypeface.h"
 
-#include <cmath>
-
 namespace qb4t7
 {
 namespace
@@ -35,16 +33,16 @@ Processor::Processor()
     compressorRight = std::make_unique<CompressorChannel>();
     sideChainFilterRight = std::make_unique<SidechainFilter>();
 
-    signalPath = std::make_unique<SignalPath> (EngineObjects { *meterOut, *meterGainReduction, *compressorLeft, *compressorRight, *saturationLeft, *saturationRight, *sideChainFilterLeft, *sideChainFilterRight },
-                                               meterValues);
+    // Scratch space exists from the start, so a host that processes before preparing still
+    // gets audio without an allocation on its audio thread.
+    engine = std::make_unique<Engine> (EngineObjects { *meterOut, *meterGainReduction, *compressorLeft, *compressorRight, *saturationLeft, *saturationRight, *sideChainFilterLeft, *sideChainFilterRight },
+                                       meterValues,
+                                       Engine::Precisions::singleAndDouble,
+                                       defaultScratchCapacity);
 
     // The panel font is registered when the plug-in is loaded, not when the first editor opens.
     // Not during static initialisation: the font machinery needs the framework's own statics.
     embeddedTypeface();
-
-    // Scratch space exists from the start, so a host that processes before preparing
-    // still gets audio without an allocation on its audio thread.
-    signalPath->setCapacity (defaultScratchCapacity);
 
     const auto* input = getBus (true, 0);
     const auto* output = getBus (false, 0);
@@ -54,9 +52,9 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    // The path refers to the engine objects, which go in the order they were made; the base
+    // The engine refers to the engine objects, which go in the order they were made; the base
     // then deletes the parameters.
-    signalPath.reset();
+    engine.reset();
     meterOut.reset();
     meterGainReduction.reset();
     saturationLeft.reset();
@@ -109,27 +107,13 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 void Processor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     // A host that reports no usable rate keeps the engine on the last good one.
-    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
-        sampleRate = static_cast<float> (newSampleRate);
-
-    const auto fs = static_cast<double> (sampleRate);
-    meterOut->design (5.0, 300.0, 300.0, fs);
-    meterGainReduction->design (40.0, 1.0, 300.0, fs);
-
-    signalPath->setCapacity (juce::jlimit (defaultScratchCapacity, largestScratchCapacity, maximumExpectedSamplesPerBlock));
-    reset();
+    engine->prepare (newSampleRate, juce::jlimit (defaultScratchCapacity, largestScratchCapacity, maximumExpectedSamplesPerBlock));
+    sampleRate = engine->getSampleRate();
 }
 
 void Processor::reset()
 {
-    meterOut->reset();
-    meterGainReduction->reset();
-    saturationLeft->reset();
-    compressorLeft->reset();
-    sideChainFilterLeft->reset();
-    saturationRight->reset();
-    compressorRight->reset();
-    sideChainFilterRight->reset();
+    engine->reset();
 }
 
 //==============================================================================
@@ -143,59 +127,30 @@ void Processor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffe
     process (buffer);
 }
 
-const EngineSettings& Processor::currentSettings() noexcept
-{
-    const auto controls = Parameters::readControls (*this);
-    const auto rate = static_cast<double> (sampleRate);
-
-    if (! settingsValid || controls != settings.controls || rate != settings.sampleRate)
-    {
-        settings = EngineSettings::derive (controls, rate);
-        signalPath->configure (settings);
-        settingsValid = true;
-    }
-
-    return settings;
-}
-
 template <typename Sample>
 void Processor::process (juce::AudioBuffer<Sample>& buffer)
 {
-    // Setting the modes costs far more than reading them, and a host's audio thread keeps them.
-    if (! juce::FloatVectorOperations::areDenormalsDisabled())
-        juce::FloatVectorOperations::disableDenormalisedNumberSupport();
-
-    lastBlockLowestGain = 1.0;
-
-    if (bypassParam->get())
-        return;
-
-    const auto& blockSettings = currentSettings();
     const auto numSamples = buffer.getNumSamples();
     const auto numBufferChannels = buffer.getNumChannels();
-
-    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), numBufferChannels); ++ch)
-        buffer.clear (ch, 0, numSamples);
-
     const auto mainChannels = getChannelCountOfBus (true, 0);
-    isMono.store (mainChannels == 1, std::memory_order_relaxed);
 
     // A buffer with fewer channels than its bus (a host's fault) is processed as far as it goes.
-    const auto numChannels = juce::jmin (mainChannels == 1 ? 1 : 2, mainChannels, numBufferChannels);
-
-    // A buffer with no channels at all has nothing to process, and the engine's state stays
-    // as it was.
-    if (numChannels == 0)
-        return;
-
+    const auto numChannels = juce::jmax (0, juce::jmin (mainChannels == 1 ? 1 : 2, mainChannels, numBufferChannels));
     std::array<Sample*, 2> channels {};
     for (int ch = 0; ch < numChannels; ++ch)
         channels[static_cast<size_t> (ch)] = buffer.getWritePointer (ch);
 
     // The jitter draws from the framework's generator, whose state is its seed.
     auto jitterState = static_cast<std::uint64_t> (random.getSeed());
-    lastBlockLowestGain = signalPath->process (channels.data(), numChannels, numSamples, blockSettings, jitterState);
+
+    if (! engine->process (channels.data(), numChannels, numSamples, Parameters::readControls (*this), bypassParam->get(), jitterState))
+        return; // bypassed: the buffer as it came
+
     random.setSeed (static_cast<juce::int64> (jitterState));
+    isMono.store (mainChannels == 1, std::memory_order_relaxed);
+
+    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), numBufferChannels); ++ch)
+        buffer.clear (ch, 0, numSamples);
 }
 } // namespace qb4t7
 

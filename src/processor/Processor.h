@@ -1,12 +1,13 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "SignalPath.h"
 #include "dsp/CompressorChannel.h"
+#include "dsp/Engine.h"
 #include "dsp/EngineSettings.h"
 #include "dsp/MeterBallistics.h"
 #include "dsp/SaturationStage.h"
 #include "dsp/SidechainFilter.h"
+#include "model/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,7 +48,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The root tag of the saved state. */
-    static constexpr const char* stateTag = "OstrevaneQB4T7";
+    static constexpr const char* stateTag = SavedState::tag;
 
     /** The gain-reduction needle's position with no gain reduction. */
     static constexpr double grMeterRest = SignalPath::grMeterRest;
@@ -57,16 +58,16 @@ public:
         For hosts that show the gain reduction themselves and for the qb4t7 tool; read it on
         the thread that processes.
     */
-    double getLastBlockLowestGain() const noexcept { return lastBlockLowestGain; }
+    double getLastBlockLowestGain() const noexcept { return engine->getLastBlockLowestGain(); }
 
     /** The longest slice processed in one go; longer host blocks are processed in slices. */
-    int getScratchCapacity() const noexcept { return signalPath->getCapacity(); }
+    int getScratchCapacity() const noexcept { return engine->getScratchCapacity(); }
 
     /** Forgets the settings derived from the parameters, so the next block derives them again,
         as it does whenever a parameter or the sample rate has changed since the block before.
         For tests that compare the two; call it between blocks.
     */
-    void forgetSettings() noexcept { settingsValid = false; }
+    void forgetSettings() noexcept { engine->forgetSettings(); }
 
     juce::AudioParameterFloat* inputParam = nullptr;
     juce::AudioParameterFloat* outputParam = nullptr;
@@ -108,15 +109,8 @@ private:
     template <typename Sample>
     void process (juce::AudioBuffer<Sample>& buffer);
 
-    /** The settings for this block: derived again only when a parameter or the sample rate
-        has changed since they were last derived (they are a pure function of the two).
-    */
-    const EngineSettings& currentSettings() noexcept;
-
-    std::unique_ptr<SignalPath> signalPath;
-    EngineSettings settings;
-    bool settingsValid = false;
-    double lastBlockLowestGain = 1.0;
+    /** The block's logic, which every format shares: it runs the engine objects above. */
+    std::unique_ptr<Engine> engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

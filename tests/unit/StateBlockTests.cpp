@@ -2,7 +2,7 @@
 // The state block's reader and writer on their own; StateTests.cpp applies blocks to the
 // processor.
 #include "StateBlocks.h"
-#include "processor/StateBlock.h"
+#include "model/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,23 @@ namespace
         return StateBlock::read (block.getData(), static_cast<int> (block.getSize()));
     }
 
+    juce::MemoryBlock memoryBlockOf (const std::vector<char>& bytes) { return { bytes.data(), bytes.size() }; }
+
+    /** The framework's own writer: an element with double attributes, framed as XML in binary. */
+    juce::MemoryBlock frameworkBlock (const std::vector<std::pair<std::string_view, double>>& attributes)
+    {
+        juce::XmlElement xml ("OstrevaneQB4T7");
+        for (const auto& [name, value] : attributes)
+            xml.setAttribute (juce::String (std::string (name)), value);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+
     TEST (StateBlock, WritesTheFrameworksBlockAndReadsItBack)
     {
-        juce::MemoryBlock block;
-        block.append ("stale", 5);
-        StateBlock::write (block, "OstrevaneQB4T7", { { "Input", 0.300000011920929 }, { "Mix", 1.0 }, { "Deep", 0.0 } });
+        const auto block = memoryBlockOf (StateBlock::write ("OstrevaneQB4T7", { { "Input", 0.300000011920929 }, { "Mix", 1.0 }, { "Deep", 0.0 } }));
 
         const auto expected = StateBlocks::withAttributes (R"(Input="0.300000011920929" Mix="1.0" Deep="0.0")");
         EXPECT_EQ (block, expected) << block.toString();
@@ -30,6 +42,26 @@ namespace
         ASSERT_TRUE (root.has_value());
         EXPECT_EQ (root->tag, "OstrevaneQB4T7");
         EXPECT_EQ (root->attributes, (Attributes { { "Input", "0.300000011920929" }, { "Mix", "1.0" }, { "Deep", "0.0" } }));
+    }
+
+    TEST (StateBlock, WritesEveryValueAStateCanHoldAsTheFrameworkDoes)
+    {
+        // Every legal normalised value of every parameter (the grids of 400 and 1000 steps, and
+        // 0 and 1), widened from single precision as the state takes them, then values of every
+        // decade the writer distinguishes.
+        std::vector<double> values;
+        for (const auto& grid : StateBlocks::grids)
+            for (int k = 0; k <= grid.steps; ++k)
+                values.push_back (static_cast<double> (static_cast<float> (k) / static_cast<float> (grid.steps)));
+
+        juce::Random random (42);
+        for (const auto decade : { 1.0e-5, 1.0e-4, 1.0e-3, 1.0e-2, 0.1, 1.0, 10.0, 1.0e2, 1.0e3, 1.0e4, 1.0e5 })
+            for (int i = 0; i < 200; ++i)
+                values.push_back (decade * (1.0 + 9.0 * random.nextDouble()) * (i % 2 == 0 ? 1.0 : -1.0));
+
+        for (const auto value : values)
+            ASSERT_EQ (memoryBlockOf (StateBlock::write ("OstrevaneQB4T7", { { "Input", value } })), frameworkBlock ({ { "Input", value } }))
+                << juce::String (value, 20);
     }
 
     TEST (StateBlock, RefusesWhatIsNotAWellFormedBlock)

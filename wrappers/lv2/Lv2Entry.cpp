@@ -1,8 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
-// The bundle's entry points: the two plug-in descriptors, the editor's UI descriptor and
-// the C callbacks behind them.
+// The DSP binary's entry point: the two plug-in descriptors and the C callbacks behind them.
+// The binary holds the engine and nothing of the framework; the editor is a binary of its own.
 #include "Lv2Plugin.h"
-#include "Lv2Ui.h"
 
 #include <lv2/state/state.h>
 
@@ -14,29 +13,41 @@ namespace
 {
     Lv2Plugin& pluginOf (LV2_Handle handle) { return *static_cast<Lv2Plugin*> (handle); }
 
+    // The host's instantiation thread (any thread but the audio thread).
     template <Variant variant>
     LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
     {
-        juce::String refusal;
-        return Lv2Plugin::create (variant, sampleRate, features, refusal).release();
+        return Lv2Plugin::create (variant, sampleRate, features);
     }
 
+    // The audio thread, or the instantiation thread while the instance is not running.
     void connectPort (LV2_Handle handle, uint32_t port, void* data) { pluginOf (handle).connectPort (port, data); }
+
+    // The instantiation thread.
     void activate (LV2_Handle handle) { pluginOf (handle).activate(); }
+
+    // The audio thread.
     void run (LV2_Handle handle, uint32_t numSamples) { pluginOf (handle).run (numSamples); }
+
+    // The instantiation thread.
     void deactivate (LV2_Handle handle) { pluginOf (handle).deactivate(); }
+
+    // The instantiation thread.
     void cleanup (LV2_Handle handle) { delete static_cast<Lv2Plugin*> (handle); }
 
+    // Any thread but the instantiation thread's calls, possibly beside run.
     LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
     {
         return pluginOf (handle).save (store, state);
     }
 
+    // The instantiation thread, never beside run.
     LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
     {
         return pluginOf (handle).restore (retrieve, state);
     }
 
+    // Any thread (the discovery class).
     const void* extensionData (const char* uri)
     {
         static const LV2_State_Interface stateInterface { save, restore };
@@ -50,47 +61,14 @@ namespace
     template <Variant variant>
     const LV2_Descriptor* descriptor()
     {
-        static const auto uri = pluginUri (variant);
-        static const LV2_Descriptor d { uri.toRawUTF8(), instantiate<variant>, connectPort, activate, run, deactivate, cleanup, extensionData };
-        return &d;
-    }
-
-    Lv2Ui& uiOf (LV2UI_Handle handle) { return *static_cast<Lv2Ui*> (handle); }
-
-    LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
-    {
-        return Lv2Ui::create (write, controller, widget, features).release();
-    }
-
-    void cleanupUi (LV2UI_Handle handle) { delete static_cast<Lv2Ui*> (handle); }
-
-    void portEvent (LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
-    {
-        uiOf (handle).portEvent (port, bufferSize, format, buffer);
-    }
-
-    int idle (LV2UI_Handle handle) { return uiOf (handle).idle(); }
-
-    const void* uiExtensionData (const char* uri)
-    {
-        static const LV2UI_Idle_Interface idleInterface { idle };
-
-        if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
-            return &idleInterface;
-
-        return nullptr;
-    }
-
-    const LV2UI_Descriptor* uiDescriptor()
-    {
-        static const auto uri = uiUri();
-        static const LV2UI_Descriptor d { uri.toRawUTF8(), instantiateUi, cleanupUi, portEvent, uiExtensionData };
+        static const LV2_Descriptor d { pluginUri (variant), instantiate<variant>, connectPort, activate, run, deactivate, cleanup, extensionData };
         return &d;
     }
 } // namespace
 } // namespace qb4t7::lv2
 
-// LV2_SYMBOL_EXPORT makes each entry point extern "C" and visible.
+// The discovery thread. LV2_SYMBOL_EXPORT makes it extern "C" and visible: the one symbol the
+// binary exports.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     using qb4t7::lv2::Variant;
@@ -104,9 +82,4 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         default:
             return nullptr;
     }
-}
-
-LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
-{
-    return index == 0 ? qb4t7::lv2::uiDescriptor() : nullptr;
 }

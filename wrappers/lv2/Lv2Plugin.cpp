@@ -1,69 +1,54 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Lv2Plugin.h"
 
+#include "EarlierState.h"
 #include "FeatureLookup.h"
 #include "dsp/Decibels.h"
 #include "dsp/Peak.h"
-#include "processor/Processor.h"
+#include "model/SavedState.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
-#include <lv2/log/logger.h>
 #include <lv2/options/options.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace qb4t7::lv2
 {
 namespace
 {
-    /** A value the host stored for this plug-in, if it is there, of the expected type and no
-        longer than the framework's state reader takes (its length is an int).
+    /** The longest slice the engine processes in one go, unless the host announces shorter
+        blocks: longer blocks run in slices, at no cost worth measuring, and the scratch stays
+        small (each instance's memory is mostly its scratch).
     */
-    struct StoredValue
+    constexpr int largestScratchCapacity = 512;
+
+    /** The host's maximum block length from its options, or 0 when it gives none (or
+        without a URID map, which its keys need).
+    */
+    int maxBlockLengthOption (const LV2_Options_Option* options, const LV2_URID_Map* map)
     {
-        LV2_State_Status status;
-        const char* data = nullptr;
-        size_t size = 0;
-    };
+        if (map == nullptr)
+            return 0;
 
-    StoredValue retrieveValue (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key, LV2_URID expectedType)
-    {
-        size_t size = 0;
-        std::uint32_t type = 0;
-        std::uint32_t flags = 0;
-        const auto* data = retrieve (handle, key, &size, &type, &flags);
-
-        if (data == nullptr)
-            return { LV2_STATE_ERR_NO_PROPERTY };
-
-        if (type != expectedType)
-            return { LV2_STATE_ERR_BAD_TYPE };
-
-        if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
-            return { LV2_STATE_ERR_UNKNOWN };
-
-        return { LV2_STATE_SUCCESS, static_cast<const char*> (data), size };
-    }
-
-    /** The host's maximum block length from its options, or 0 when it gives none. */
-    int maxBlockLengthOption (const LV2_Options_Option* options, const LV2_URID_Map& map)
-    {
-        const auto key = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
-        const auto intType = map.map (map.handle, LV2_ATOM__Int);
-        const auto longType = map.map (map.handle, LV2_ATOM__Long);
+        const auto key = map->map (map->handle, LV2_BUF_SIZE__maxBlockLength);
+        const auto intType = map->map (map->handle, LV2_ATOM__Int);
+        const auto longType = map->map (map->handle, LV2_ATOM__Long);
 
         for (auto* o = options; o != nullptr && o->key != 0; ++o)
         {
             if (o->key != key || o->value == nullptr)
                 continue;
 
-            if (o->type == intType && o->size >= sizeof (int32_t))
-                return juce::jmax (0, static_cast<int> (*static_cast<const int32_t*> (o->value)));
+            if (o->type == intType && o->size >= sizeof (std::int32_t))
+                return std::max (0, static_cast<int> (*static_cast<const std::int32_t*> (o->value)));
 
-            if (o->type == longType && o->size >= sizeof (int64_t))
-                return static_cast<int> (juce::jlimit<int64_t> (0, 1 << 24, *static_cast<const int64_t*> (o->value)));
+            if (o->type == longType && o->size >= sizeof (std::int64_t))
+                return static_cast<int> (std::clamp<std::int64_t> (*static_cast<const std::int64_t*> (o->value), 0, 1 << 24));
         }
 
         return 0;
@@ -75,75 +60,76 @@ namespace
     float meterReading (Parameters::Meter meter, double value) noexcept
     {
         const auto& reading = Parameters::readingOf (meter);
-        return juce::jlimit (reading.minimum, reading.maximum, static_cast<float> (value));
+        return std::clamp (static_cast<float> (value), reading.minimum, reading.maximum);
+    }
+
+    /** A seed for the jitter: every instance draws its own sequence, as the framework's
+        generator seeds itself from the time.
+    */
+    std::uint64_t jitterSeed (const void* instance)
+    {
+        const auto time = static_cast<std::uint64_t> (std::chrono::steady_clock::now().time_since_epoch().count());
+        return (time ^ (reinterpret_cast<std::uintptr_t> (instance) * 0x9e3779b97f4a7c15ULL)) & jitter::stateMask;
+    }
+
+    LV2_URID mapped (const LV2_URID_Map* map, const char* uri)
+    {
+        return map != nullptr ? map->map (map->handle, uri) : 0;
     }
 } // namespace
 
-std::unique_ptr<Lv2Plugin> Lv2Plugin::create (Variant variant, double sampleRate, const LV2_Feature* const* features, juce::String& refusal)
+Lv2Plugin* Lv2Plugin::create (Variant variant, double sampleRate, const LV2_Feature* const* features)
 {
-    auto* map = const_cast<LV2_URID_Map*> (findFeature<LV2_URID_Map> (features, LV2_URID__map));
+    const auto* map = findFeature<LV2_URID_Map> (features, LV2_URID__map);
     auto* log = const_cast<LV2_Log_Log*> (findFeature<LV2_Log_Log> (features, LV2_LOG__log));
-    const auto* options = findFeature<LV2_Options_Option> (features, LV2_OPTIONS__options);
-
-    const auto refuse = [&refusal, map, log] (const char* reason) -> std::unique_ptr<Lv2Plugin>
-    {
-        refusal = reason;
-
-        // Without a URID map the host's log cannot be addressed; the logger then prints.
-        LV2_Log_Logger logger;
-        lv2_log_logger_init (&logger, map, map != nullptr ? log : nullptr);
-        lv2_log_error (&logger, "QB4T7: %s\n", reason);
-        return {};
-    };
-
-    if (map == nullptr)
-        return refuse ("the host offers no URID map (" LV2_URID__map "); not instantiated");
-
-    if (options == nullptr)
-        return refuse ("the host offers no options (" LV2_OPTIONS__options "), so no maximum block length; not instantiated");
-
-    const auto maxBlockLength = maxBlockLengthOption (options, *map);
-
-    if (maxBlockLength <= 0)
-        return refuse ("the host's options give no maximum block length (" LV2_BUF_SIZE__maxBlockLength "); not instantiated");
 
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
-        return refuse ("the host gives no usable sample rate; not instantiated");
+    {
+        // Without a URID map the host's log cannot be addressed; the logger then prints.
+        LV2_Log_Logger logger;
+        lv2_log_logger_init (&logger, const_cast<LV2_URID_Map*> (map), map != nullptr ? log : nullptr);
+        lv2_log_error (&logger, "QB4T7: the host gives no usable sample rate; not instantiated\n");
+        return nullptr;
+    }
 
-    // The framework is up before the processor is made, and stays up while any instance lives.
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    auto processor = createProcessor (variant);
+    const auto announced = maxBlockLengthOption (findFeature<LV2_Options_Option> (features, LV2_OPTIONS__options), map);
+    const auto scratchCapacity = announced > 0 ? std::min (announced, largestScratchCapacity) : largestScratchCapacity;
 
-    if (processor == nullptr)
-        return refuse ("the processor does not take this channel layout; not instantiated");
-
-    return std::unique_ptr<Lv2Plugin> (new Lv2Plugin (std::move (processor), variant, sampleRate, maxBlockLength, *map));
+    return new Lv2Plugin (variant, sampleRate, scratchCapacity, map, log);
 }
 
-Lv2Plugin::Lv2Plugin (std::unique_ptr<juce::AudioProcessor> processorToUse, Variant variant, double rate, int maxBlock, const LV2_URID_Map& map)
-    : processor (std::move (processorToUse)),
-      engine (dynamic_cast<const Processor*> (processor.get())),
-      layout (*processor, variant),
+Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID_Map* map, LV2_Log_Log* log)
+    : layout (variant),
       sampleRate (rate),
-      maxBlockLength (maxBlock),
-      stateKey (map.map (map.handle, stateKeyUri().toRawUTF8())),
-      chunkType (map.map (map.handle, LV2_ATOM__Chunk)),
-      earlierStateKey (map.map (map.handle, earlierStateKeyUri().toRawUTF8())),
-      stringType (map.map (map.handle, LV2_ATOM__String))
+      scratchCapacity (capacity),
+      engine (EngineObjects { meterOut, meterGainReduction, compressorLeft, compressorRight, saturationLeft, saturationRight, sideChainFilterLeft, sideChainFilterRight },
+              meterValues,
+              Engine::Precisions::single,
+              capacity),
+      jitterState (jitterSeed (this)),
+      stateKey (mapped (map, stateKeyUri)),
+      chunkType (mapped (map, LV2_ATOM__Chunk)),
+      earlierStateKey (mapped (map, earlierStateKeyUri)),
+      stringType (mapped (map, LV2_ATOM__String))
 {
-    for (auto* parameter : rangedParameters (*processor))
-        controls.push_back ({ parameter, nullptr, parameter->convertFrom0to1 (parameter->getValue()) });
+    lv2_log_logger_init (&logger, const_cast<LV2_URID_Map*> (map), map != nullptr ? log : nullptr);
 
-    processor->setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
-    crossedCopy.setSize (static_cast<int> (layout.numChannels), maxBlockLength);
+    meterValues[SignalPath::gainReductionReading].store (1.0);
+    meterValues[SignalPath::outputReading].store (0.0);
+
+    for (std::size_t i = 0; i < controls.size(); ++i)
+    {
+        values[i].store (Parameters::definitions[i].defaultValue);
+        controls[i].takenOver = Parameters::definitions[i].defaultValue;
+    }
+
+    engine.prepare (sampleRate, scratchCapacity);
 }
 
-Lv2Plugin::~Lv2Plugin() = default;
-
+// Any thread of the host's, but never beside run: an audio port may be connected again
+// before each run, so a port is found by its index in a few comparisons.
 void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
 {
-    // A host may connect the audio ports before every run: a port is found by its index
-    // in a few comparisons.
     using Kind = PortLayout::Place::Kind;
     const auto place = layout.placeOf (index);
 
@@ -161,42 +147,41 @@ void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
         case Kind::meter:
             meterOutputs[place.slot] = static_cast<float*> (data);
             break;
+        case Kind::needle:
+            needleOutputs[place.slot] = static_cast<float*> (data);
+            break;
         case Kind::none:
             break;
     }
 }
 
+// The host's thread for instantiation (not the audio thread): the engine starts afresh.
 void Lv2Plugin::activate()
 {
-    processor->setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
-    processor->prepareToPlay (sampleRate, maxBlockLength);
-}
-
-void Lv2Plugin::deactivate()
-{
-    processor->releaseResources();
+    engine.prepare (sampleRate, scratchCapacity);
 }
 
 void Lv2Plugin::readControlPorts() noexcept
 {
-    for (auto *control = controls.data(), *const end = control + controls.size(); control != end; ++control)
+    for (std::size_t i = 0; i < controls.size(); ++i)
     {
-        if (control->data == nullptr)
+        auto& control = controls[i];
+
+        if (control.data == nullptr)
             continue;
 
-        const auto value = *control->data;
+        const auto value = *control.data;
 
         // A NaN from the host is no value: the parameter keeps the one it has.
-        if (value == control->takenOver || std::isnan (value))
+        if (value == control.takenOver || std::isnan (value))
             continue;
 
-        control->takenOver = value;
-
-        // The parameter's own range snaps and clamps the plain value, as for any other source.
-        control->parameter->setValue (control->parameter->convertTo0to1 (value));
+        control.takenOver = value;
+        values[i].store (Parameters::plainFromHost (Parameters::definitions[i], value), std::memory_order_relaxed);
     }
 }
 
+// The host's audio thread.
 void Lv2Plugin::run (std::uint32_t numSamples) noexcept
 {
     readControlPorts();
@@ -205,32 +190,48 @@ void Lv2Plugin::run (std::uint32_t numSamples) noexcept
         if (audioInputs[ch] == nullptr || audioOutputs[ch] == nullptr)
             return;
 
-    // A host that sends a longer block than it announced still gets it processed, in slices.
-    const auto slice = static_cast<std::uint32_t> (maxBlockLength);
-    std::uint32_t done = 0;
-    auto lowestGain = 1.0;
-
-    do
-    {
-        const auto length = std::min (slice, numSamples - done);
-        processSlice (done, length);
-
-        // std::min keeps the gain so far when the processor's reading is NaN.
-        if (engine != nullptr)
-            lowestGain = std::min (lowestGain, engine->getLastBlockLowestGain());
-
-        done += length;
-    } while (done < numSamples);
-
-    writeMeters (numSamples, lowestGain);
+    processInPlace (numSamples);
+    writeMeters (numSamples);
 }
 
-void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexcept
+void Lv2Plugin::processInPlace (std::uint32_t numSamples) noexcept
 {
-    if (auto* port = meterOutputs[static_cast<size_t> (Parameters::Meter::gainReduction)])
-        *port = meterReading (Parameters::Meter::gainReduction, reductionDbOf (static_cast<float> (lowestGain)));
+    // The engine works in place on the output ports. An output that is the other channel's
+    // input (ports connected crosswise) would be overwritten before it is read: then the left
+    // input is held aside a piece at a time while the right one is copied over.
+    if (layout.numChannels == 2 && (audioOutputs[0] == audioInputs[1] || audioOutputs[1] == audioInputs[0]))
+    {
+        constexpr std::uint32_t piece = 256;
+        std::array<float, piece> left;
 
-    if (auto* port = meterOutputs[static_cast<size_t> (Parameters::Meter::outputLevel)])
+        for (std::uint32_t done = 0; done < numSamples; done += piece)
+        {
+            const auto length = std::min (piece, numSamples - done);
+            std::copy_n (audioInputs[0] + done, length, left.data());
+            std::copy_n (audioInputs[1] + done, length, audioOutputs[1] + done);
+            std::copy_n (left.data(), length, audioOutputs[0] + done);
+        }
+    }
+    else
+    {
+        for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
+            if (audioInputs[ch] != audioOutputs[ch])
+                std::copy_n (audioInputs[ch], numSamples, audioOutputs[ch]);
+    }
+
+    const auto length = static_cast<int> (std::min<std::uint32_t> (numSamples, std::numeric_limits<int>::max()));
+    const auto plain = currentValues();
+    engine.process (audioOutputs.data(), static_cast<int> (layout.numChannels), length, Parameters::controlsOf (plain), Parameters::isOn (plain[Parameters::bypass]), jitterState);
+}
+
+void Lv2Plugin::writeMeters (std::uint32_t numSamples) noexcept
+{
+    using Parameters::Meter;
+
+    if (auto* port = meterOutputs[static_cast<std::size_t> (Meter::gainReduction)])
+        *port = meterReading (Meter::gainReduction, reductionDbOf (static_cast<float> (engine.getLastBlockLowestGain())));
+
+    if (auto* port = meterOutputs[static_cast<std::size_t> (Meter::outputLevel)])
     {
         // The peak of what the host receives.
         auto peak = 0.0f;
@@ -238,110 +239,89 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples, double lowestGain) noexce
         for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
             peak = peakMagnitude (audioOutputs[ch], static_cast<int> (numSamples), peak);
 
-        *port = meterReading (Parameters::Meter::outputLevel, decibelsOf (peak));
+        *port = meterReading (Meter::outputLevel, decibelsOf (peak));
     }
+
+    for (std::size_t needle = 0; needle < needleOutputs.size(); ++needle)
+        if (auto* port = needleOutputs[needle])
+            *port = static_cast<float> (meterValues[needle].load (std::memory_order_relaxed));
 }
 
-void Lv2Plugin::processSlice (std::uint32_t offset, std::uint32_t numSamples) noexcept
-{
-    const auto numChannels = static_cast<int> (layout.numChannels);
-    const auto length = static_cast<int> (numSamples);
-    std::array<float*, 2> outputs {};
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        outputs[static_cast<size_t> (ch)] = audioOutputs[static_cast<size_t> (ch)] + offset;
-
-    // An output that is another channel's input (ports connected crosswise) would be
-    // overwritten before it is read: then the inputs are copied aside first.
-    auto crossed = false;
-    for (int out = 0; out < numChannels; ++out)
-        for (int in = 0; in < numChannels; ++in)
-            crossed = crossed || (out != in && audioOutputs[static_cast<size_t> (out)] == audioInputs[static_cast<size_t> (in)]);
-
-    if (crossed)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            crossedCopy.copyFrom (ch, 0, audioInputs[static_cast<size_t> (ch)] + offset, length);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            std::copy_n (crossedCopy.getReadPointer (ch), length, outputs[static_cast<size_t> (ch)]);
-    }
-    else
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* input = audioInputs[static_cast<size_t> (ch)] + offset;
-            auto* output = outputs[static_cast<size_t> (ch)];
-
-            if (input != output)
-                std::copy_n (input, length, output);
-        }
-    }
-
-    // The processor works in place on the output ports; the buffer only refers to them.
-    juce::AudioBuffer<float> buffer (outputs.data(), numChannels, length);
-    processor->processBlock (buffer, midi);
-}
-
+// Any thread of the host's, possibly beside run: it reads the values run applies.
 LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
+    if (stateKey == 0)
+    {
+        lv2_log_error (&logger, "QB4T7: the host offers no URID map (" LV2_URID__map "), so the state cannot be saved\n");
+        return LV2_STATE_ERR_NO_FEATURE;
+    }
 
-    return store (handle, stateKey, block.getData(), block.getSize(), chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    const auto block = SavedState::write (currentValues());
+    return store (handle, stateKey, block.data(), block.size(), chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
+// The host's thread for instantiation, never beside run.
 LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
-    const auto stored = retrieveValue (retrieve, handle, stateKey, chunkType);
+    if (stateKey == 0)
+    {
+        lv2_log_error (&logger, "QB4T7: the host offers no URID map (" LV2_URID__map "), so no state can be restored\n");
+        return LV2_STATE_ERR_NO_FEATURE;
+    }
 
-    if (stored.status == LV2_STATE_ERR_NO_PROPERTY)
-        return restoreEarlierState (retrieve, handle);
+    size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
 
-    if (stored.status != LV2_STATE_SUCCESS)
-        return stored.status;
+    if (const auto* data = retrieve (handle, stateKey, &size, &type, &flags))
+    {
+        if (type != chunkType)
+            return LV2_STATE_ERR_BAD_TYPE;
 
-    restoreBlock (stored.data, stored.size);
-    takeOverPortValues();
-    return LV2_STATE_SUCCESS;
-}
+        restoreBlock (data, size);
+        return LV2_STATE_SUCCESS;
+    }
 
-LV2_State_Status Lv2Plugin::restoreEarlierState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
-{
-    const auto stored = retrieveValue (retrieve, handle, earlierStateKey, stringType);
+    // A session saved by an earlier build keeps the same block as text, under another key.
+    const auto* text = static_cast<const char*> (retrieve (handle, earlierStateKey, &size, &type, &flags));
 
-    if (stored.status != LV2_STATE_SUCCESS)
-        return stored.status;
+    if (text == nullptr)
+        return LV2_STATE_ERR_NO_PROPERTY;
 
-    // The same state block, as base64 text (its terminating zero counted in the size).
-    const auto* text = stored.data;
-    const auto length = std::find (text, text + stored.size, '\0') - text;
-    juce::MemoryBlock block;
+    if (type != stringType)
+        return LV2_STATE_ERR_BAD_TYPE;
 
-    if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, static_cast<int> (length))))
-        return LV2_STATE_SUCCESS; // unreadable: nothing changes, as with any corrupt state
-
-    restoreBlock (block.getData(), block.getSize());
-    takeOverPortValues();
+    // Unreadable text changes nothing, as any corrupt state does.
+    const auto block = EarlierState::decode ({ text, size });
+    restoreBlock (block.data(), block.size());
     return LV2_STATE_SUCCESS;
 }
 
 void Lv2Plugin::restoreBlock (const void* data, size_t size)
 {
-    // While the block is read, parameter changes are the state's, not a user's edits.
-    restoring = true;
-    processor->setStateInformation (data, static_cast<int> (size));
-    restoring = false;
+    // A block larger than any state block is refused before anything is read.
+    const auto sizeInBytes = static_cast<int> (std::min<size_t> (size, std::numeric_limits<int>::max()));
+
+    for (const auto& setting : SavedState::read (data, sizeInBytes))
+        values[setting.parameter].store (SavedState::plainValueOf (setting), std::memory_order_relaxed);
+
+    takeOverPortValues();
+}
+
+Parameters::PlainValues Lv2Plugin::currentValues() const noexcept
+{
+    Parameters::PlainValues plain {};
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = values[i].load (std::memory_order_relaxed);
+    return plain;
 }
 
 void Lv2Plugin::takeOverPortValues() noexcept
 {
-    ++restores;
-
     // The restored values hold until the host moves a port: what the ports read now counts
     // as taken over. A host that restores its port values with the state (as it saved them
     // beside it) sets them to these same values.
-    for (auto& control : controls)
-        control.takenOver = control.data != nullptr ? *control.data : control.parameter->convertFrom0to1 (control.parameter->getValue());
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        controls[i].takenOver = controls[i].data != nullptr ? *controls[i].data : values[i].load (std::memory_order_relaxed);
 }
 } // namespace qb4t7::lv2

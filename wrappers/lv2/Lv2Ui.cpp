@@ -2,9 +2,7 @@
 #include "Lv2Ui.h"
 
 #include "FeatureLookup.h"
-#include "Lv2Plugin.h"
-
-#include <lv2/instance-access/instance-access.h>
+#include "processor/Processor.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,25 +22,53 @@ namespace
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     }
+
+    /** The processor for a variant's channels, made as every format makes it. */
+    std::unique_ptr<juce::AudioProcessor> makeStandIn (Variant variant)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        const auto set = variant == Variant::mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (set);
+        buses.outputBuses.add (set);
+
+        if (processor == nullptr || ! processor->setBusesLayout (buses) || dynamic_cast<Processor*> (processor.get()) == nullptr)
+            return {};
+
+        // The editor shows the stand-in's channels as the instance's.
+        static_cast<Processor&> (*processor).isMono = variant == Variant::mono;
+        return processor;
+    }
 } // namespace
 
-std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+std::unique_ptr<Lv2Ui> Lv2Ui::create (const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     const auto* parent = findFeature (features, LV2_UI__parent);
-    auto* instance = const_cast<Lv2Plugin*> (findFeature<Lv2Plugin> (features, LV2_INSTANCE_ACCESS_URI));
 
-    if (parent == nullptr || instance == nullptr || write == nullptr || widget == nullptr)
+    if (parent == nullptr || write == nullptr || widget == nullptr || pluginUri == nullptr)
+        return {};
+
+    Variant variant;
+
+    if (std::strcmp (pluginUri, lv2::pluginUri (Variant::stereo)) == 0)
+        variant = Variant::stereo;
+    else if (std::strcmp (pluginUri, lv2::pluginUri (Variant::mono)) == 0)
+        variant = Variant::mono;
+    else
         return {};
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     takeMessageThread();
 
-    // One editor per instance: a second UI of the same instance is refused, not given a
-    // share of the first one's editor.
-    if (instance->getProcessor().getActiveEditor() != nullptr)
+    auto standIn = makeStandIn (variant);
+
+    if (standIn == nullptr)
         return {};
 
-    std::unique_ptr<Lv2Ui> ui (new Lv2Ui (*instance, write, controller, findFeature<LV2UI_Touch> (features, LV2_UI__touch)));
+    std::unique_ptr<Lv2Ui> ui (new Lv2Ui (variant, std::move (standIn), write, controller, findFeature<LV2UI_Touch> (features, LV2_UI__touch)));
 
     if (ui->editor == nullptr)
         return {};
@@ -58,14 +84,19 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controll
     return ui;
 }
 
-Lv2Ui::Lv2Ui (Lv2Plugin& instance, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController, const LV2UI_Touch* hostTouch)
-    : plugin (instance),
+Lv2Ui::Lv2Ui (Variant variant, std::unique_ptr<juce::AudioProcessor> processorToEdit, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController, const LV2UI_Touch* hostTouch)
+    : layout (variant),
+      standIn (std::move (processorToEdit)),
+      processor (static_cast<Processor&> (*standIn)),
       write (writeFunction),
       controller (hostController),
-      touch (hostTouch),
-      parameters (rangedParameters (instance.getProcessor())),
-      restoresSeen (instance.restoreCount())
+      touch (hostTouch)
 {
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.push_back (ranged);
+
+    jassert (parameters.size() == PortLayout::numControlPorts);
     hostValues.resize (parameters.size());
     held.resize (parameters.size());
 
@@ -75,9 +106,10 @@ Lv2Ui::Lv2Ui (Lv2Plugin& instance, LV2UI_Write_Function writeFunction, LV2UI_Con
         parameters[i]->addListener (this);
     }
 
-    editor.reset (plugin.getProcessor().createEditorIfNeeded());
+    editor.reset (processor.createEditorIfNeeded());
 }
 
+// The host's UI thread, as every call below.
 Lv2Ui::~Lv2Ui()
 {
     takeMessageThread();
@@ -87,7 +119,7 @@ Lv2Ui::~Lv2Ui()
 
     // The processor is told before the editor goes, so it never holds a deleted editor.
     if (editor != nullptr)
-        plugin.getProcessor().editorBeingDeleted (editor.get());
+        processor.editorBeingDeleted (editor.get());
 
     editor.reset();
 }
@@ -115,20 +147,32 @@ void Lv2Ui::tellHost (size_t index)
 
 void Lv2Ui::portEvent (std::uint32_t portIndex, std::uint32_t bufferSize, std::uint32_t format, const void* buffer)
 {
-    if (portIndex >= parameters.size() || format != 0 || bufferSize != sizeof (float) || buffer == nullptr)
+    if (format != 0 || bufferSize != sizeof (float) || buffer == nullptr)
         return;
 
     float value = 0.0f;
     std::memcpy (&value, buffer, sizeof (float));
 
-    if (std::isnan (value))
+    if (! std::isfinite (value))
         return;
 
-    const auto index = static_cast<size_t> (portIndex);
+    const auto place = layout.placeOf (portIndex);
+
+    // The needles: the instance's readings, which the panel's timer shows.
+    if (place.kind == PortLayout::Place::Kind::needle)
+    {
+        processor.meterValues[place.slot].store (static_cast<double> (value));
+        return;
+    }
+
+    if (place.kind != PortLayout::Place::Kind::control)
+        return;
+
+    const auto index = static_cast<size_t> (place.slot);
     hostValues[index] = value;
 
-    // The host moved the port: the parameter follows now, not only at the next block, so the
-    // editor shows it even while the host runs no audio.
+    // The host moved the port: the parameter follows now, so the editor shows it (the host
+    // has the value, so nothing is written back).
     if (! hostHasValue (index))
         parameters[index]->setValue (parameters[index]->convertTo0to1 (value));
 }
@@ -136,15 +180,6 @@ void Lv2Ui::portEvent (std::uint32_t portIndex, std::uint32_t bufferSize, std::u
 int Lv2Ui::idle()
 {
     takeMessageThread();
-
-    // Values a restored state gave the parameters go to the host, so its ports show them.
-    if (const auto restores = plugin.restoreCount(); restores != restoresSeen)
-    {
-        restoresSeen = restores;
-
-        for (size_t i = 0; i < parameters.size(); ++i)
-            tellHost (i);
-    }
 
     // A bounded pass: a message that keeps posting itself cannot hold the host's thread.
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
@@ -168,7 +203,7 @@ void Lv2Ui::parameterValueChanged (int parameterIndex, float)
 
     const auto index = static_cast<size_t> (parameterIndex);
 
-    if (held[index] || hostHasValue (index) || plugin.isRestoring())
+    if (held[index] || hostHasValue (index))
     {
         tellHost (index);
         return;

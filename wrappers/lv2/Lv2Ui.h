@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "PortLayout.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
@@ -9,25 +11,34 @@
 #include <memory>
 #include <vector>
 
+namespace qb4t7
+{
+class Processor;
+}
+
 namespace qb4t7::lv2
 {
-class Lv2Plugin;
+/** The editor as an X11 UI in a binary of its own: the plug-in's own editor, embedded in the
+    host's window, reaching the plug-in through its ports alone, so a host may run it in
+    another process.
 
-/** The editor as an X11 UI: the plug-in's own editor, embedded in the host's window and
-    reading the instance it edits directly (meters included).
-
+    The editor edits a stand-in: a processor of the UI's own that never processes, whose
+    parameters follow the control ports and whose needle readings follow the needle ports.
     The host is the authority on the control ports, so every value the editor gives a
     parameter goes to the host as a port write, between the host's touch calls: a drag's
     values inside the drag's touch, a single change (a click on a switch, a reset) inside a
     touch of its own, so a host recording automation by touch records it too. The host's own
-    changes of a port reach the parameter at once.
+    changes of a port (its automation, a restored state's port values) reach the parameter at
+    once, without a write back.
     The host drives the framework's messages (painting, timers, input) through idle().
 */
 class Lv2Ui final : private juce::AudioProcessorParameter::Listener
 {
 public:
-    /** The UI, or nullptr when the host gives no parent window or no access to the instance. */
-    static std::unique_ptr<Lv2Ui> create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features);
+    /** The UI, or nullptr when the host gives no parent window or the URI names no plug-in of
+        the bundle.
+    */
+    static std::unique_ptr<Lv2Ui> create (const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features);
 
     ~Lv2Ui() override;
 
@@ -37,7 +48,7 @@ public:
     int idle();
 
 private:
-    Lv2Ui (Lv2Plugin& plugin, LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch);
+    Lv2Ui (Variant variant, std::unique_ptr<juce::AudioProcessor> standIn, LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch);
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
@@ -49,7 +60,9 @@ private:
     bool hostHasValue (size_t index) const;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    Lv2Plugin& plugin;
+    const PortLayout layout;
+    const std::unique_ptr<juce::AudioProcessor> standIn;
+    Processor& processor;
     const LV2UI_Write_Function write;
     const LV2UI_Controller controller;
     const LV2UI_Touch* const touch;
@@ -58,8 +71,6 @@ private:
     std::vector<float> hostValues;
     /** Which controls the user holds (a change gesture is open). */
     std::vector<bool> held;
-    /** How many state restores the instance had when the UI last looked. */
-    std::uint32_t restoresSeen = 0;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Ui)

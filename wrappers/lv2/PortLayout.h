@@ -1,13 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "processor/Parameters.h"
+#include "model/ParameterTable.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace qb4t7::lv2
 {
@@ -19,23 +15,29 @@ enum class Variant
 };
 
 /** Where each port of a plug-in sits: the parameters' control ports first, in the
-    processor's parameter order (so a port's index is its parameter's index), then the
-    audio inputs, then the audio outputs, then the meters. Ports only ever join at the end,
-    so the indices saved sessions refer to stay where they were. The plug-in and the
-    description generator both read this layout from the same processor, so the two cannot
-    disagree.
+    parameters' order (so a port's index is its parameter's index), then the audio inputs,
+    then the audio outputs, then the meters, then the editor's needles. Ports only ever join
+    at the end, so the indices saved sessions refer to stay where they were. The plug-in, its
+    editor and the description generator all read this one layout.
 */
 struct PortLayout
 {
-    PortLayout (const juce::AudioProcessor& processor, Variant variant);
+    explicit PortLayout (Variant variant) noexcept
+        : numChannels (variant == Variant::mono ? 1u : 2u)
+    {
+    }
 
-    std::uint32_t numControlPorts = 0;
-    std::uint32_t numChannels = 0;
+    static constexpr std::uint32_t numControlPorts = Parameters::count;
+    static constexpr std::uint32_t numMeters = static_cast<std::uint32_t> (Parameters::readings.size());
+    static constexpr std::uint32_t numNeedles = static_cast<std::uint32_t> (Parameters::needles.size());
+
+    const std::uint32_t numChannels;
 
     std::uint32_t audioInput (std::uint32_t channel) const noexcept { return numControlPorts + channel; }
     std::uint32_t audioOutput (std::uint32_t channel) const noexcept { return numControlPorts + numChannels + channel; }
     std::uint32_t meterOutput (Parameters::Meter meter) const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (meter); }
-    std::uint32_t numPorts() const noexcept { return numControlPorts + 2 * numChannels + static_cast<std::uint32_t> (Parameters::readings.size()); }
+    std::uint32_t needleOutput (std::uint32_t needle) const noexcept { return numControlPorts + 2 * numChannels + numMeters + needle; }
+    std::uint32_t numPorts() const noexcept { return numControlPorts + 2 * numChannels + numMeters + numNeedles; }
 
     /** What a port index is, and its place among the ports of its kind: the inverse of the
         functions above, for a host's connect calls.
@@ -48,6 +50,7 @@ struct PortLayout
             audioInput,
             audioOutput,
             meter,
+            needle,
             none
         };
 
@@ -71,32 +74,35 @@ struct PortLayout
         if (afterControls < 2 * numChannels)
             return { Kind::audioOutput, afterControls - numChannels };
 
-        if (index < numPorts())
-            return { Kind::meter, afterControls - 2 * numChannels };
+        const auto afterAudio = afterControls - 2 * numChannels;
+
+        if (afterAudio < numMeters)
+            return { Kind::meter, afterAudio };
+
+        if (afterAudio < numMeters + numNeedles)
+            return { Kind::needle, afterAudio - numMeters };
 
         return {};
     }
 };
 
-/** The processor's parameters as ranged parameters, in port order. Every parameter of the
-    processor has a range (floats, switches and choices alike).
-*/
-std::vector<juce::RangedAudioParameter*> rangedParameters (const juce::AudioProcessor& processor);
+/** The URI the plug-ins, their editor and their state keys are named under. */
+inline constexpr const char* baseUri = QB4T7_LV2_URI;
 
-/** The plug-in URI of a variant. */
-juce::String pluginUri (Variant variant);
+/** The plug-in URI of a variant: the stereo plug-in keeps the URI the plug-in has always had,
+    so sessions that name it find it; the mono one is "/mono" under it.
+*/
+inline constexpr const char* monoUri = QB4T7_LV2_URI "/mono";
+inline constexpr const char* pluginUri (Variant variant) noexcept { return variant == Variant::stereo ? baseUri : monoUri; }
 
 /** The URI of the editor, the X11 UI both plug-ins share. */
-juce::String uiUri();
+inline constexpr const char* uiUri = QB4T7_LV2_URI "#editor";
 
 /** The URI under which the saved state block is stored. */
-juce::String stateKeyUri();
+inline constexpr const char* stateKeyUri = QB4T7_LV2_URI "#state";
 
 /** The URI under which the framework's own LV2 wrapper, which earlier builds of the plug-in
     used, stored the state block (as base64 text); read so that their sessions still load.
 */
-juce::String earlierStateKeyUri();
-
-/** The processor factory every plug-in format calls (defined with the processor). */
-std::unique_ptr<juce::AudioProcessor> createProcessor (Variant variant);
+inline constexpr const char* earlierStateKeyUri = QB4T7_LV2_URI ":StateString";
 } // namespace qb4t7::lv2

@@ -1,6 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // Writes the bundle's description from the processor's parameter definitions:
-//   qb4t7_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION
+//   qb4t7_lv2_ttl BUNDLE_DIR DSP_BINARY_FILE_NAME UI_BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION
 #include "TurtleWriter.h"
 
 #include <juce_events/juce_events.h>
@@ -9,15 +9,15 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 6)
     {
-        std::cerr << "usage: qb4t7_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION\n";
+        std::cerr << "usage: qb4t7_lv2_ttl BUNDLE_DIR DSP_BINARY_FILE_NAME UI_BINARY_FILE_NAME MINOR_VERSION MICRO_VERSION\n";
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const qb4t7::lv2::TurtleWriter writer (argv[2], juce::String (argv[3]).getIntValue(), juce::String (argv[4]).getIntValue());
+    const qb4t7::lv2::TurtleWriter writer (argv[2], argv[3], juce::String (argv[4]).getIntValue(), juce::String (argv[5]).getIntValue());
 
     const auto write = [&bundle] (const char* name, const juce::String& text)
     {

@@ -38,7 +38,7 @@ namespace
 
     juce::String projectUri()
     {
-        return juce::String (JucePlugin_LV2URI) + "#project";
+        return juce::String (baseUri) + "#project";
     }
 
     juce::String quoted (const juce::String& text)
@@ -161,10 +161,26 @@ namespace
         return port;
     }
 
+    /** One of the editor's needle positions: read by the editor alone, so hosts leave it off
+        their own views.
+    */
+    ControlPortText needlePort (const Parameters::Needle& needle)
+    {
+        ControlPortText port;
+        port.isInput = false;
+        port.symbol = needle.symbol;
+        port.name = needle.name;
+        port.defaultValue = needle.restingValue;
+        port.minimum = 0.0;
+        port.maximum = 1.0;
+        port.properties.addArray ({ "pprops:notAutomatic", "pprops:notOnGUI" });
+        return port;
+    }
+
     /** The URI of a plug-in's input or output port group. */
     juce::String groupUri (Variant variant, bool isInput)
     {
-        return pluginUri (variant) + (isInput ? "#input" : "#output");
+        return juce::String (pluginUri (variant)) + (isInput ? "#input" : "#output");
     }
 
     /** An audio port, in its group and with its channel named, so hosts see a mono or a
@@ -193,8 +209,8 @@ namespace
     }
 } // namespace
 
-TurtleWriter::TurtleWriter (juce::String binaryFileName, int minorVersion, int microVersion)
-    : binary (std::move (binaryFileName)), minor (minorVersion), micro (microVersion)
+TurtleWriter::TurtleWriter (juce::String dspBinaryFileName, juce::String uiBinaryFileName, int minorVersion, int microVersion)
+    : binary (std::move (dspBinaryFileName)), uiBinary (std::move (uiBinaryFileName)), minor (minorVersion), micro (microVersion)
 {
 }
 
@@ -208,8 +224,8 @@ juce::String TurtleWriter::manifest() const
         text << "<" << pluginUri (variant) << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary
              << "> ;\n\trdfs:seeAlso <" << descriptionFileName << "> .\n\n";
 
-    // The editor lives in the plug-ins' own binary: it edits an instance of that binary.
-    text << "<" << uiUri() << ">\n\ta ui:X11UI ;\n\tui:binary <" << binary << "> ;\n\trdfs:seeAlso <"
+    // The editor lives in a binary of its own, which a host that shows no editor never loads.
+    text << "<" << uiUri << ">\n\ta ui:X11UI ;\n\tui:binary <" << uiBinary << "> ;\n\trdfs:seeAlso <"
          << descriptionFileName << "> .\n\n";
 
     return text;
@@ -218,6 +234,7 @@ juce::String TurtleWriter::manifest() const
 juce::String TurtleWriter::description() const
 {
     juce::String text (prefixes);
+    juce::StringArray needleNotifications;
 
     // Both plug-ins belong to one project, which names the author and how to reach them.
     text << "<" << projectUri() << ">\n"
@@ -234,11 +251,7 @@ juce::String TurtleWriter::description() const
 
     for (const auto variant : { Variant::mono, Variant::stereo })
     {
-        const auto processor = createProcessor (variant);
-        jassert (processor != nullptr);
-
-        const PortLayout layout (*processor, variant);
-        jassert (layout.numControlPorts == Parameters::definitions.size());
+        const PortLayout layout (variant);
 
         juce::StringArray ports;
         for (std::uint32_t i = 0; i < layout.numControlPorts; ++i)
@@ -253,7 +266,15 @@ juce::String TurtleWriter::description() const
         for (std::uint32_t m = 0; m < Parameters::readings.size(); ++m)
             ports.add (controlPort (meterPort (Parameters::readings[m]), layout.meterOutput (static_cast<Parameters::Meter> (m))));
 
-        const auto name = processor->getName() + (variant == Variant::mono ? " Mono" : " Stereo");
+        juce::StringArray notifications;
+        for (std::uint32_t n = 0; n < Parameters::needles.size(); ++n)
+        {
+            ports.add (controlPort (needlePort (Parameters::needles[n]), layout.needleOutput (n)));
+            notifications.add (juce::String ("[ ui:plugin <") + pluginUri (variant) + "> ; lv2:symbol " + quoted (Parameters::needles[n].symbol) + " ]");
+        }
+        needleNotifications.addArray (notifications);
+
+        const auto name = juce::String (JucePlugin_Name) + (variant == Variant::mono ? " Mono" : " Stereo");
 
         text << "<" << pluginUri (variant) << ">\n"
              << "\ta lv2:Plugin, lv2:CompressorPlugin ;\n"
@@ -262,11 +283,12 @@ juce::String TurtleWriter::description() const
              << "\tlv2:project <" << projectUri() << "> ;\n"
              << "\tlv2:minorVersion " << minor << " ;\n"
              << "\tlv2:microVersion " << micro << " ;\n"
-             << "\tlv2:requiredFeature urid:map, opts:options, bufsz:boundedBlockLength ;\n"
-             << "\tlv2:optionalFeature lv2:hardRTCapable, log:log ;\n"
-             << "\topts:requiredOption bufsz:maxBlockLength ;\n"
+             // Nothing is required: the URID map serves the state, the maximum block length
+             // only sizes the engine's scratch, and the log takes messages.
+             << "\tlv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, log:log ;\n"
+             << "\topts:supportedOption bufsz:maxBlockLength ;\n"
              << "\tlv2:extensionData state:interface ;\n"
-             << "\tui:ui <" << uiUri() << "> ;\n"
+             << "\tui:ui <" << uiUri << "> ;\n"
              << "\tpg:mainInput <" << groupUri (variant, true) << "> ;\n"
              << "\tpg:mainOutput <" << groupUri (variant, false) << "> ;\n"
              << "\tlv2:port " << ports.joinIntoString (", ") << " .\n\n";
@@ -274,13 +296,14 @@ juce::String TurtleWriter::description() const
         text << portGroup (variant, true) << portGroup (variant, false);
     }
 
-    // The editor reaches the instance it edits for its meters, and needs the host's idle
-    // calls to run its painting and timers.
-    text << "<" << uiUri() << ">\n"
+    // The editor reaches the instance through its ports alone (the needles' included, which
+    // it asks the host to send), and needs the host's idle calls to run its painting and timers.
+    text << "<" << uiUri << ">\n"
          << "\ta ui:X11UI ;\n"
-         << "\tlv2:requiredFeature ui:parent, <http://lv2plug.in/ns/ext/instance-access>, ui:idleInterface ;\n"
+         << "\tlv2:requiredFeature ui:parent, ui:idleInterface ;\n"
          << "\tlv2:optionalFeature ui:resize, ui:touch, ui:noUserResize ;\n"
-         << "\tlv2:extensionData ui:idleInterface .\n";
+         << "\tlv2:extensionData ui:idleInterface ;\n"
+         << "\tui:portNotification " << needleNotifications.joinIntoString (", ") << " .\n";
 
     return text;
 }

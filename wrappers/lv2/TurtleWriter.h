@@ -11,10 +11,12 @@ namespace qb4t7::lv2
 class TurtleWriter
 {
 public:
-    /** The version the plug-in reports, as LV2's minor and micro version. */
-    TurtleWriter (juce::String binaryFileName, int minorVersion, int microVersion);
+    /** The plug-ins' binary, the editor's, and the version the plug-in reports, as LV2's minor
+        and micro version.
+    */
+    TurtleWriter (juce::String dspBinaryFileName, juce::String uiBinaryFileName, int minorVersion, int microVersion);
 
-    /** manifest.ttl: both plug-ins, their binary and their description file. */
+    /** manifest.ttl: both plug-ins and the editor, their binaries and their description file. */
     juce::String manifest() const;
 
     /** The description of both plug-ins: identity, features, state and every port. */
@@ -25,6 +27,7 @@ public:
 
 private:
     juce::String binary;
+    juce::String uiBinary;
     int minor = 0;
     int micro = 0;
 };

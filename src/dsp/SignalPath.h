@@ -1,12 +1,12 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/CompressorChannel.h"
-#include "dsp/EngineSettings.h"
-#include "dsp/JitterGenerator.h"
-#include "dsp/MeterBallistics.h"
-#include "dsp/SaturationStage.h"
-#include "dsp/SidechainFilter.h"
+#include "CompressorChannel.h"
+#include "EngineSettings.h"
+#include "JitterGenerator.h"
+#include "MeterBallistics.h"
+#include "SaturationStage.h"
+#include "SidechainFilter.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +15,9 @@
 
 namespace qb4t7
 {
-/** The engine objects the processor owns, which the signal path runs. */
+/** The engine objects their owner keeps (the processor, the LV2 plug-in), which the signal
+    path runs.
+*/
 struct EngineObjects
 {
     MeterBallistics& meterOut;
@@ -44,7 +46,14 @@ public:
     /** The gain-reduction needle's position with no gain reduction. */
     static constexpr double grMeterRest = 0.635;
 
-    SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite);
+    /** The sample types a path processes: its scratch is sized for those alone. */
+    enum class Precisions
+    {
+        single,
+        singleAndDouble
+    };
+
+    SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite, Precisions precisions);
 
     /** Sizes the scratch signals (allocates: not on the audio thread). Longer blocks are
         processed in slices of this many samples.
@@ -98,6 +107,7 @@ private:
 
     const EngineObjects engine;
     MeterValues& meterValues;
+    const Precisions precisions;
 
     int capacity = 0;
     Scratch<float> floatScratch;

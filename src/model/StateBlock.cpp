@@ -1,9 +1,10 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "StateBlock.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -11,7 +12,13 @@ namespace qb4t7::StateBlock
 {
 namespace
 {
-    constexpr juce::uint32 magic = 0x21324356; // "VC2!" read as a little-endian number
+    constexpr std::uint32_t magic = 0x21324356; // "VC2!" read as a little-endian number
+
+    std::uint32_t littleEndian32 (const unsigned char* bytes) noexcept
+    {
+        return static_cast<std::uint32_t> (bytes[0]) | (static_cast<std::uint32_t> (bytes[1]) << 8)
+               | (static_cast<std::uint32_t> (bytes[2]) << 16) | (static_cast<std::uint32_t> (bytes[3]) << 24);
+    }
 
     /** True when the bytes are UTF-8 without overlong forms, surrogates or code points past
         U+10FFFF: the framework's text functions trust their input and read past the end
@@ -30,8 +37,8 @@ namespace
                 continue;
 
             int following = 0;
-            juce::uint32 codePoint = 0;
-            juce::uint32 smallest = 0;
+            std::uint32_t codePoint = 0;
+            std::uint32_t smallest = 0;
 
             if ((lead & 0xe0) == 0xc0)
             {
@@ -76,7 +83,7 @@ namespace
         return true;
     }
 
-    void appendUtf8 (std::string& out, juce::uint32 codePoint)
+    void appendUtf8 (std::string& out, std::uint32_t codePoint)
     {
         if (codePoint < 0x80)
         {
@@ -308,12 +315,12 @@ namespace
                 if (base == 16)
                     ++position;
 
-                juce::uint32 codePoint = 0;
+                std::uint32_t codePoint = 0;
                 int digits = 0;
 
                 for (int digit; (digit = digitValue (peek(), base)) >= 0; ++position, ++digits)
                 {
-                    codePoint = codePoint * static_cast<juce::uint32> (base) + static_cast<juce::uint32> (digit);
+                    codePoint = codePoint * static_cast<std::uint32_t> (base) + static_cast<std::uint32_t> (digit);
 
                     if (codePoint > 0x10ffff)
                         return false;
@@ -411,10 +418,12 @@ std::optional<Root> read (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > largestSize)
         return {};
 
-    if (juce::ByteOrder::littleEndianInt (data) != magic)
+    const auto* const bytes = static_cast<const unsigned char*> (data);
+
+    if (littleEndian32 (bytes) != magic)
         return {};
 
-    const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const auto storedLength = static_cast<int> (littleEndian32 (bytes + 4));
 
     if (storedLength <= 0 || storedLength > largestSize)
         return {};
@@ -430,14 +439,69 @@ std::optional<Root> read (const void* data, int sizeInBytes)
     return Reader (text).readDocument();
 }
 
-void write (juce::MemoryBlock& destination, const juce::String& tag, const std::vector<std::pair<juce::String, double>>& attributes)
+std::string numberText (double value)
 {
-    juce::XmlElement xml (tag);
+    // Whole numbers keep one decimal; anything else is written in fixed notation with 16
+    // significant digits, trailing zeros removed, as the framework writes a double attribute.
+    // A state block holds normalised values, 0 to 1, none of them below 0.001 but 0.
+    const auto magnitude = std::abs (value);
+
+    if (! std::isfinite (value) || magnitude >= 1.0e6 || (magnitude <= 1.0e-5 && value != 0.0))
+    {
+        // Never a normalised value: the shortest text that reads back as the same double.
+        char text[32];
+        const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
+        return { text, end };
+    }
+
+    const auto decimals = [magnitude]
+    {
+        if (magnitude == std::floor (magnitude))
+            return 1;
+
+        // 16 significant digits: the decimals for the value's decade.
+        constexpr double decades[] = { 1.0e-4, 1.0e-3, 1.0e-2, 1.0e-1, 1.0, 1.0e1, 1.0e2, 1.0e3, 1.0e4, 1.0e5 };
+        int places = 20;
+        for (const auto decade : decades)
+            if (magnitude >= decade)
+                --places;
+        return places;
+    }();
+
+    char text[64];
+    auto* end = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, decimals).ptr;
+
+    while (end[-1] == '0' && end[-2] != '.')
+        --end;
+
+    return { text, end };
+}
+
+std::vector<char> write (std::string_view tag, const std::vector<std::pair<std::string_view, double>>& attributes)
+{
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?> <)";
+    text += tag;
 
     for (const auto& [name, value] : attributes)
-        xml.setAttribute (name, value);
+    {
+        text += ' ';
+        text += name;
+        text += "=\"";
+        text += numberText (value);
+        text += '"';
+    }
 
-    destination.reset();
-    juce::AudioProcessor::copyXmlToBinary (xml, destination);
+    text += "/>";
+
+    // "VC2!", the text's length, the text and a zero byte.
+    std::vector<char> block (8 + text.size() + 1, '\0');
+    const auto length = static_cast<std::uint32_t> (text.size());
+    std::memcpy (block.data(), "VC2!", 4);
+
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<size_t> (4 + i)] = static_cast<char> ((length >> (8 * i)) & 0xff);
+
+    std::memcpy (block.data() + 8, text.data(), text.size());
+    return block;
 }
 } // namespace qb4t7::StateBlock

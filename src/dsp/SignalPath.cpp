@@ -38,7 +38,7 @@
 // the longest chain of the block, and the saturation and finishing run beside it.
 #include "SignalPath.h"
 
-#include "dsp/Peak.h"
+#include "Peak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +113,8 @@ namespace
     }
 } // namespace
 
-SignalPath::SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite)
-    : engine (engineObjects), meterValues (meterValuesToWrite)
+SignalPath::SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite, Precisions precisionsToProcess)
+    : engine (engineObjects), meterValues (meterValuesToWrite), precisions (precisionsToProcess)
 {
 }
 
@@ -133,7 +133,8 @@ void SignalPath::setCapacity (int numSamples)
     };
 
     resize (floatScratch);
-    resize (doubleScratch);
+    if (precisions == Precisions::singleAndDouble)
+        resize (doubleScratch);
     for (auto& factors : jitterFactors)
         factors.assign (size, 0.0f);
 

@@ -1,17 +1,16 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace qb4t7
 {
-/** The saved state: the framework's XML-in-binary block, written as
-    juce::AudioProcessor::copyXmlToBinary writes it, and read by one linear pass over its bytes.
+/** The saved state: the framework's XML-in-binary block, written byte for byte as
+    juce::AudioProcessor::copyXmlToBinary writes it (with no framework code), and read by one linear pass over its bytes.
 
     The reader accepts exactly this grammar (anything else, or anything over the size limit,
     is refused whole, so half a state never loads):
@@ -69,10 +68,15 @@ namespace StateBlock
     /** Reads a block; nothing when it is not one the grammar above accepts. */
     std::optional<Root> read (const void* data, int sizeInBytes);
 
-    /** Replaces the destination's contents with a block holding one empty root element with
-        the given tag and attributes, in the given order, each value written as
-        juce::XmlElement::setAttribute writes a double.
+    /** A block holding one empty root element with the given tag and attributes, in the
+        given order, each value written by numberText.
     */
-    void write (juce::MemoryBlock& destination, const juce::String& tag, const std::vector<std::pair<juce::String, double>>& attributes);
+    std::vector<char> write (std::string_view tag, const std::vector<std::pair<std::string_view, double>>& attributes);
+
+    /** A double as the framework writes it into an XML attribute: a whole number with one
+        decimal ("0.0", "1.0"), anything else in fixed notation with 16 significant digits and
+        no trailing zeros ("0.300000011920929"), whatever the locale.
+    */
+    std::string numberText (double value);
 } // namespace StateBlock
 } // namespace qb4t7
