@@ -74,10 +74,12 @@ std::vector<const LV2_Feature*> LilvHost::features (const Features& which, int m
     std::vector<const LV2_Feature*> result;
     if (which.map)
         result.push_back (&mapFeature);
-    result.push_back (&unmapFeature);
+    if (which.others)
+        result.push_back (&unmapFeature);
     if (which.options)
         result.push_back (&optionsFeature);
-    result.push_back (&boundedFeature);
+    if (which.others)
+        result.push_back (&boundedFeature);
     result.push_back (nullptr);
     return result;
 }
@@ -99,14 +101,14 @@ std::string attribute (const std::vector<char>& block, const std::string& name)
     return text.substr (start, text.find ('"', start) - start);
 }
 
-HostedInstance::HostedInstance (LilvHost& hostToUse, const std::string& uri, double sampleRate, int maxBlockLength)
+HostedInstance::HostedInstance (LilvHost& hostToUse, const std::string& uri, double sampleRate, int maxBlockLength, const LilvHost::Features& offered)
     : host (hostToUse)
 {
     lilvPlugin = host.plugin (uri);
     if (lilvPlugin == nullptr)
         return;
 
-    features = host.features ({}, maxBlockLength);
+    features = host.features (offered, maxBlockLength);
     instance = lilv_plugin_instantiate (lilvPlugin, sampleRate, features.data());
     if (instance == nullptr)
         return;
@@ -212,7 +214,7 @@ void HostedInstance::connectAudio (std::vector<std::vector<float>>& inputs, std:
     }
 }
 
-std::vector<char> HostedInstance::savedBlock (std::uint32_t* type)
+std::vector<char> HostedInstance::savedBlock (std::uint32_t* type, int* status)
 {
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
 
@@ -230,7 +232,10 @@ std::vector<char> HostedInstance::savedBlock (std::uint32_t* type)
         return LV2_STATE_SUCCESS;
     };
 
-    state->save (lilv_instance_get_handle (instance), store, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    const auto answer = state->save (lilv_instance_get_handle (instance), store, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+
+    if (status != nullptr)
+        *status = answer;
 
     if (type != nullptr)
         *type = stored.type;

@@ -36,6 +36,7 @@ public:
         bool map = true;
         bool options = true;
         bool maxBlockLength = true;
+        bool others = true; // the URID unmap and bounded block lengths
     };
 
     std::vector<const LV2_Feature*> features (const Features& which, int maxBlockLength);
@@ -66,7 +67,7 @@ std::string attribute (const std::vector<char>& block, const std::string& name);
 class HostedInstance
 {
 public:
-    HostedInstance (LilvHost& host, const std::string& uri, double sampleRate, int maxBlockLength);
+    HostedInstance (LilvHost& host, const std::string& uri, double sampleRate, int maxBlockLength, const LilvHost::Features& offered = {});
     ~HostedInstance();
 
     bool isValid() const noexcept { return instance != nullptr; }
@@ -88,8 +89,10 @@ public:
     void connectAudio (std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs);
     void run (std::uint32_t numSamples) { lilv_instance_run (instance, numSamples); }
 
-    /** The plug-in's state block, as its state interface hands it to a host. */
-    std::vector<char> savedBlock (std::uint32_t* type = nullptr);
+    /** The plug-in's state block, as its state interface hands it to a host, and what its
+        save call answered.
+    */
+    std::vector<char> savedBlock (std::uint32_t* type = nullptr, int* status = nullptr);
 
     /** Hands the plug-in a state block through its state interface. */
     int restoreBlock (const std::vector<char>& block, std::uint32_t type);

@@ -175,6 +175,8 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
     const auto licence = uri ("http://usefulinc.com/ns/doap#license");
     const auto notAutomatic = uri (LV2_PORT_PROPS__notAutomatic);
     const auto strictBounds = uri (LV2_PORT_PROPS__hasStrictBounds);
+    const auto notOnGui = uri (LV2_PORT_PROPS__notOnGUI);
+    const char* const needles[] = { "needle_gain_reduction", "needle_output" };
 
     for (const auto& [pluginUri, numChannels] : { std::pair { monoUri, 1u }, std::pair { stereoUri, 2u } })
     {
@@ -195,8 +197,8 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
         EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audioClass.get(), inputClass.get(), nullptr), numChannels);
         EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audioClass.get(), outputClass.get(), nullptr), numChannels);
         EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), inputClass.get(), nullptr), std::size (expected));
-        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), outputClass.get(), nullptr), std::size (meters));
-        EXPECT_EQ (lilv_plugin_get_num_ports (plugin), std::size (expected) + 2 * numChannels + std::size (meters));
+        EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, controlClass.get(), outputClass.get(), nullptr), std::size (meters) + std::size (needles));
+        EXPECT_EQ (lilv_plugin_get_num_ports (plugin), std::size (expected) + 2 * numChannels + std::size (meters) + std::size (needles));
 
         // Saved sessions name ports by index: the parameters keep theirs, the audio follows,
         // and the meters come last.
@@ -243,6 +245,24 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
             EXPECT_TRUE (lilv_port_has_property (plugin, p, notAutomatic.get())) << "a meter is nothing to automate";
             EXPECT_TRUE (lilv_port_has_property (plugin, p, strictBounds.get())) << "its readings stay within the range";
         }
+
+        // After the meters, the editor's needle positions, which hosts leave off their views.
+        for (size_t n = 0; n < std::size (needles); ++n)
+        {
+            SCOPED_TRACE (needles[n]);
+            const auto* p = lilv_plugin_get_port_by_index (plugin, static_cast<std::uint32_t> (std::size (expected) + 2 * numChannels + std::size (meters) + n));
+            ASSERT_NE (p, nullptr);
+            EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, p)), needles[n]);
+            EXPECT_TRUE (lilv_port_is_a (plugin, p, controlClass.get()));
+            EXPECT_TRUE (lilv_port_is_a (plugin, p, outputClass.get()));
+            EXPECT_TRUE (lilv_port_has_property (plugin, p, notOnGui.get()));
+            EXPECT_TRUE (lilv_port_has_property (plugin, p, notAutomatic.get()));
+        }
+
+        // A host that offers nothing can run it: no feature is required.
+        auto* required = lilv_plugin_get_required_features (plugin);
+        EXPECT_EQ (lilv_nodes_size (required), 0u);
+        lilv_nodes_free (required);
 
         for (const auto& port : expected)
         {
@@ -293,30 +313,53 @@ TEST (Lv2Description, BothPluginsAreCompressorsWithTheNineParametersAsControlPor
     }
 }
 
-TEST (Lv2Instantiation, AHostWithoutTheMaximumBlockLengthIsRefusedCleanly)
+TEST (Lv2Instantiation, AHostThatOffersNothingGetsAPluginThatProcesses)
 {
+    // What a host offers changes nothing of the sound (a run longer than the scratch runs in
+    // slices); only the state needs the URID map, and without one save says it failed.
     const struct
     {
         const char* name;
         LilvHost::Features features;
-        bool instantiates;
     } cases[] = {
-        { "all features", { true, true, true }, true },
-        { "no URID map", { false, true, true }, false },
-        { "no options", { true, false, true }, false },
-        { "options without the maximum block length", { true, true, false }, false },
+        { "no URID map", { false, true, true, true } },
+        { "no options", { true, false, true, true } },
+        { "options without the maximum block length", { true, true, false, true } },
+        { "nothing at all", { false, false, false, false } },
     };
 
-    for (const auto& c : cases)
-        for (const auto& uri : { monoUri, stereoUri })
+    constexpr int runLength = 3000;
+    std::vector<float> tone (runLength);
+    for (int i = 0; i < runLength; ++i)
+        tone[static_cast<size_t> (i)] = 0.8f * static_cast<float> (std::sin (0.07 * i));
+
+    for (const auto& uri : { monoUri, stereoUri })
+    {
+        HostedInstance reference (host(), uri, rate, maxBlock);
+        ASSERT_TRUE (reference.isValid());
+        const std::vector<std::vector<float>> input (static_cast<size_t> (reference.numChannels()), tone);
+        const auto expected = reference.render (input, runLength, false);
+        EXPECT_GT (reference.control ("gain_reduction"), 1.0f) << "the tone is compressed";
+
+        for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + " " + uri);
-            const auto features = host().features (c.features, maxBlock);
-            auto* instance = lilv_plugin_instantiate (host().plugin (uri), rate, features.data());
-            EXPECT_EQ (instance != nullptr, c.instantiates);
-            if (instance != nullptr)
-                lilv_instance_free (instance);
+            HostedInstance plugin (host(), uri, rate, maxBlock, c.features);
+            ASSERT_TRUE (plugin.isValid());
+
+            const auto output = plugin.render (input, runLength, false);
+            for (size_t ch = 0; ch < output.size(); ++ch)
+                for (size_t i = 0; i < output[ch].size(); ++i)
+                    ASSERT_NEAR (output[ch][i], expected[ch][i], 1.0e-3f * std::abs (expected[ch][i]) + 1.0e-6f) << "sample " << i;
+
+            EXPECT_NEAR (plugin.control ("gain_reduction"), reference.control ("gain_reduction"), 0.01f);
+
+            int status = -1;
+            const auto block = plugin.savedBlock (nullptr, &status);
+            EXPECT_EQ (status == LV2_STATE_SUCCESS, c.features.map);
+            EXPECT_EQ (block.empty(), ! c.features.map);
         }
+    }
 }
 
 //==============================================================================
@@ -509,7 +552,9 @@ TEST (Lv2Meters, EachRunReadsItsDeepestReductionAndItsOutputPeakWithinTheirRange
         const char* name;
         std::vector<std::pair<const char*, float>> controls;
         std::function<float (int)> signal;
-        float reduction; // NAN: as a second instance reads it over the same signal in blocks
+        float reduction; // NAN: as a second instance reads it over the same signal in blocks;
+            // INFINITY: any reading within the range (the engine recovers from
+            // non-finite input once per run, so shorter runs read otherwise)
         float level; // NAN: as the host's own peak of the output says
     };
 
@@ -529,7 +574,7 @@ TEST (Lv2Meters, EachRunReadsItsDeepestReductionAndItsOutputPeakWithinTheirRange
         { "bypassed", { { "Bypass", 1.0f } }, quarterScaleWithAHalfScalePeak, 0.0f, -6.0206f },
         { "dry beyond the range", { { "Mix", 0.0f } }, oneHugeSample, NAN, 40.0f },
         { "a burst in the first slice", { { "Input", 10.0f } }, burstThenQuiet, NAN, NAN },
-        { "non-finite input", {}, nonFinite, NAN, NAN },
+        { "non-finite input", {}, nonFinite, INFINITY, NAN },
     };
 
     for (const auto& uri : { monoUri, stereoUri })
@@ -556,7 +601,11 @@ TEST (Lv2Meters, EachRunReadsItsDeepestReductionAndItsOutputPeakWithinTheirRange
             EXPECT_TRUE (reduction >= 0.0f && reduction <= 60.0f) << reduction;
             EXPECT_TRUE (level >= -90.0f && level <= 40.0f) << level;
 
-            if (std::isnan (c.reduction))
+            if (std::isinf (c.reduction))
+            {
+                // Within the range, checked above.
+            }
+            else if (std::isnan (c.reduction))
             {
                 // The deepest of the run's slices: as deep as the deepest of the same
                 // signal's blocks, each run on its own.

@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
-// The bundle's editor as an embedding host meets it: in the host's window, reached through
-// the instance it edits, with every change a user makes written to the host's ports.
+// The bundle's editor as an embedding host meets it: in the host's window, in a binary of its
+// own that reaches the instance through its ports alone, with every change a user makes
+// written to the host's ports.
 #include "UiHost.h"
 
 #include <gtest/gtest.h>
@@ -27,33 +28,9 @@ const std::string monoUri = stereoUri + "/mono";
 constexpr double rate = 48000.0;
 constexpr int maxBlock = 512;
 
-/** One instance that lives as long as the tests, as a host keeps its plug-ins: the framework
-    inside the plug-in then starts (and connects to the X server) once, not once per test.
-    It goes when the tests end, before the process exits, so the framework shuts down (and
-    frees its caches) while the plug-in's leak detector still counts.
-*/
-std::unique_ptr<HostedInstance>& keeper()
-{
-    static std::unique_ptr<HostedInstance> instance;
-    return instance;
-}
-
-class KeeperEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { keeper().reset(); }
-};
-
-const auto* const keeperEnvironment = ::testing::AddGlobalTestEnvironment (new KeeperEnvironment);
-
 LilvHost& host()
 {
-    auto& shared = qb4t7::lv2test::bundleHost();
-
-    if (keeper() == nullptr)
-        keeper() = std::make_unique<HostedInstance> (shared, stereoUri, rate, maxBlock);
-
-    return shared;
+    return qb4t7::lv2test::bundleHost();
 }
 
 using qb4t7::lv2test::attribute;
@@ -108,9 +85,9 @@ TEST (Lv2Editor, OpensInTheHostsWindowAtThePanelsSize)
         UiHost ui (host(), plugin);
         ASSERT_NE (ui.display(), nullptr) << "the editor tests need an X server (xvfb-run)";
 
-        // Both plug-ins name the one editor, in their own binary.
+        // Both plug-ins name the one editor, in a binary of its own.
         EXPECT_EQ (ui.uiUri(), stereoUri + "#editor");
-        EXPECT_EQ (std::filesystem::path (ui.binaryPath()).filename(), "QB4T7.so");
+        EXPECT_EQ (std::filesystem::path (ui.binaryPath()).filename(), "QB4T7_ui.so");
 
         ASSERT_TRUE (ui.open());
         EXPECT_EQ (ui.requestedWidth, 396);
@@ -200,7 +177,7 @@ TEST (Lv2Editor, WhatAUserChangesIsWrittenToTheHostBetweenTouches)
     }
 }
 
-TEST (Lv2Editor, TheHostsPortChangesReachTheInstanceWithoutAnEcho)
+TEST (Lv2Editor, TheHostsPortChangesReachTheEditorWithoutAnEcho)
 {
     HostedInstance plugin (host(), stereoUri, rate, maxBlock);
     UiHost ui (host(), plugin);
@@ -227,37 +204,47 @@ TEST (Lv2Editor, TheHostsPortChangesReachTheInstanceWithoutAnEcho)
         ui.portEvent (plugin.portIndex (c.symbol), c.portValue);
         ui.pump (100);
 
-        // At once, before any block runs, and without a write back to the host.
-        EXPECT_EQ (attribute (plugin.savedBlock(), c.symbol), c.held);
+        // No write back to the host, whatever the editor made of the value; the instance
+        // takes the port's value with its next block.
         EXPECT_TRUE (ui.writes.empty());
+        runBlock (plugin);
+        EXPECT_EQ (attribute (plugin.savedBlock(), c.symbol), c.held);
     }
 }
 
-TEST (Lv2Editor, ARestoredStateReachesTheHostsPorts)
+TEST (Lv2Editor, ARestoredSessionShowsInTheEditor)
 {
     HostedInstance source (host(), stereoUri, rate, maxBlock);
     source.control ("Input") = 10.0f;
     source.control ("Deep") = 1.0f;
     runBlock (source);
-    std::uint32_t type = 0;
-    const auto block = source.savedBlock (&type);
+    const auto session = source.sessionText();
 
     HostedInstance plugin (host(), stereoUri, rate, maxBlock);
     UiHost ui (host(), plugin);
     ASSERT_TRUE (ui.open());
-    ui.pump (200);
+    pumpUntilPainted (ui);
+    const auto inputKnob = region (ui, 92, 232, 60, 60);
+    const auto deepLamp = region (ui, 66, 415, 30, 30);
     ui.writes.clear();
 
-    ASSERT_EQ (plugin.restoreBlock (block, type), 0);
-    ui.pump (200);
+    // The host restores the session's state and its port values, then tells the editor.
+    plugin.loadSession (session);
+    ui.sendControlPorts();
 
-    // Exactly the values that changed, as the host's ports must now read them.
-    std::map<std::uint32_t, float> written;
-    for (const auto& write : ui.writes)
-        written[write.port] = write.value;
+    // The knob turns and the lamp lights on the editor's own timers; a busy machine may paint
+    // them late.
+    for (int waited = 0; waited < 5000 && (region (ui, 92, 232, 60, 60) == inputKnob || region (ui, 66, 415, 30, 30) == deepLamp); waited += 100)
+        ui.pump (100);
 
-    EXPECT_EQ (written, (std::map<std::uint32_t, float> { { plugin.portIndex ("Input"), 10.0f }, { plugin.portIndex ("Deep"), 1.0f } }));
+    EXPECT_NE (region (ui, 92, 232, 60, 60), inputKnob);
+    EXPECT_NE (region (ui, 66, 415, 30, 30), deepLamp);
+    EXPECT_TRUE (ui.writes.empty()) << "the host has the restored values already";
     EXPECT_TRUE (ui.touches.empty());
+
+    runBlock (plugin);
+    EXPECT_EQ (attribute (plugin.savedBlock(), "Input"), "0.75");
+    EXPECT_EQ (attribute (plugin.savedBlock(), "Deep"), "1.0");
 }
 
 TEST (Lv2Editor, TheNeedleFollowsTheInstance)
@@ -274,46 +261,37 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
     for (size_t i = 0; i < sine[0].size(); ++i)
         sine[0][i] = sine[1][i] = 0.9f * static_cast<float> (std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (i) / rate));
 
+    // The host sends the instance's output ports, the needles among them, after its runs.
     for (int i = 0; i < 4; ++i)
     {
         plugin.render (sine, maxBlock, true);
+        ui.sendControlPorts();
         ui.pump (100);
     }
 
     // The needle moves on the editor's timer; a busy machine may paint it late.
     for (int waited = 0; waited < 5000 && region (ui, 35, 54, 325, 66) == atRest; waited += 100)
+    {
+        ui.sendControlPorts();
         ui.pump (100);
+    }
 
     EXPECT_NE (region (ui, 35, 54, 325, 66), atRest);
 }
 
-TEST (Lv2Editor, RefusesWhatItCannotEdit)
+TEST (Lv2Editor, NeedsOnlyAParentWindow)
 {
     HostedInstance plugin (host(), stereoUri, rate, maxBlock);
 
-    const struct
-    {
-        const char* what;
-        UiFeatures features;
-    } missing[] = {
-        { "no parent window", { false, true, true, true } },
-        { "no access to the instance", { true, false, true, true } },
-    };
-
-    for (const auto& m : missing)
-    {
-        SCOPED_TRACE (m.what);
-        UiHost ui (host(), plugin, m.features);
-        EXPECT_FALSE (ui.open());
-    }
+    UiHost orphan (host(), plugin, { false, true, true });
+    EXPECT_FALSE (orphan.open()) << "no parent window";
 
     // Touch and resize are optional: without them the editor opens all the same.
-    UiHost plain (host(), plugin, { true, true, false, false });
+    UiHost plain (host(), plugin, { true, false, false });
     ASSERT_TRUE (plain.open());
 
-    // One editor per instance: a second is refused while the first is open, not given its editor.
+    // The editor edits through the ports alone, so a second one of the same instance (a host
+    // showing it in two windows) opens beside the first.
     UiHost second (host(), plugin);
-    EXPECT_FALSE (second.open());
-    plain.close();
     EXPECT_TRUE (second.open());
 }

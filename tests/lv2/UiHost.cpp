@@ -3,8 +3,6 @@
 
 #include "TolerantXErrors.h"
 
-#include <lv2/instance-access/instance-access.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -109,8 +107,6 @@ bool UiHost::open()
 
     if (which.parent)
         featureData.push_back ({ LV2_UI__parent, reinterpret_cast<void*> (parentWindow) });
-    if (which.instanceAccess)
-        featureData.push_back ({ LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.get()) });
     if (which.touch)
         featureData.push_back ({ LV2_UI__touch, &touchData });
     if (which.resize)
@@ -165,6 +161,18 @@ void UiHost::portEvent (std::uint32_t portIndex, float value)
 
     if (handle != nullptr && descriptor->port_event != nullptr)
         descriptor->port_event (handle, portIndex, sizeof (float), 0, &value);
+}
+
+void UiHost::sendControlPorts()
+{
+    auto* controlClass = lilv_new_uri (host.world(), LV2_CORE__ControlPort);
+    const auto numPorts = lilv_plugin_get_num_ports (instance.plugin());
+
+    for (std::uint32_t i = 0; i < numPorts && handle != nullptr && descriptor->port_event != nullptr; ++i)
+        if (lilv_port_is_a (instance.plugin(), lilv_plugin_get_port_by_index (instance.plugin(), i), controlClass))
+            descriptor->port_event (handle, i, sizeof (float), 0, &instance.controlAt (i));
+
+    lilv_node_free (controlClass);
 }
 
 std::vector<std::uint32_t> UiHost::capture (int& width, int& height) const

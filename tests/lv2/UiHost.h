@@ -16,14 +16,13 @@ namespace qb4t7::lv2test
 struct UiFeatures
 {
     bool parent = true;
-    bool instanceAccess = true;
     bool touch = true;
     bool resize = true;
 };
 
 /** The host's side of a plug-in's X11 UI: a parent window on the X server, the features an
-    embedding host hands over, and a record of what the UI sent back (port writes, touches,
-    its size).
+    embedding host hands over (never the instance itself: the UI reaches it through its ports),
+    and a record of what the UI sent back (port writes, touches, its size).
 */
 class UiHost
 {
@@ -48,6 +47,11 @@ public:
 
     /** Tells the UI that the host moved a control port. */
     void portEvent (std::uint32_t portIndex, float value);
+
+    /** Tells the UI what every control port reads, the plug-in's output ports included, as a
+        host does after runs and after restoring a session.
+    */
+    void sendControlPorts();
 
     /** The window the UI put into the parent (the widget it returned). */
     XWindow widget() const noexcept { return widgetWindow; }
