@@ -114,7 +114,7 @@ namespace
     }
 
     /** Writes in the format the name's extension gives, at 16 or 24 bits, or 32 for float WAV. */
-    bool writeFile (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits)
+    bool writeFile (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits, double rate = sampleRate)
     {
         file.deleteFile();
         juce::AudioFormatManager formats;
@@ -122,7 +122,7 @@ namespace
         auto* format = formats.findFormatForFileExtension (file.getFileExtension());
         if (format == nullptr)
             return false;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (file.createOutputStream().release(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (file.createOutputStream().release(), rate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
         return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
@@ -135,10 +135,10 @@ namespace
         double deepestDb = 0.0, grNeedle = 0.0, outNeedle = 0.0;
     };
 
-    Reading referenceReading (const juce::AudioBuffer<float>& input, const Settings& settings)
+    Reading referenceReading (const juce::AudioBuffer<float>& input, double rate, const Settings& settings)
     {
         test::ReferenceEngine engine;
-        engine.prepare (sampleRate);
+        engine.prepare (rate);
         const auto controls = settings.controls();
         const auto numChannels = input.getNumChannels();
         auto lowest = 1.0;
@@ -234,6 +234,18 @@ namespace
         };
     }
 
+    /** A tone at levelDbfs that steps by stepDb for its last 50 ms: the needles are still
+        moving when the file ends, and where they stand depends on the rate the engine ran at.
+    */
+    Signal lateStep (double levelDbfs, double stepDb, double frequency, int numFrames, double rate)
+    {
+        return [=] (int, int n)
+        {
+            const auto stepped = n >= numFrames - static_cast<int> (rate * 0.05);
+            return toGain (levelDbfs + (stepped ? stepDb : 0.0)) * std::sin (twoPi * frequency * n / rate);
+        };
+    }
+
     struct RenderCase
     {
         const char* name;
@@ -244,6 +256,7 @@ namespace
         Signal signal;
         Settings settings;
         const char* outputSays = nullptr; // words the output's line holds besides its figures
+        double rate = sampleRate;
     };
 
     class RenderFigures : public ::testing::Test
@@ -295,6 +308,8 @@ namespace
         Settings outMeterLongBlocks;
         outMeterLongBlocks.outMeter = true;
         outMeterLongBlocks.blockSize = 4096;
+        Settings driven;
+        driven.inputDb = 10.0f;
         Settings bypassed;
         bypassed.bypass = true;
 
@@ -307,6 +322,8 @@ namespace
             { "mono, 16-bit FLAC to WAV, Negative", "in.flac", 16, "out.wav", 1, frames, steppedSine (-36.0, 200.0, frames), negativeLoud },
             { "stereo, 24-bit WAV, the right channel silent", "in.wav", 24, "out.wav", 2, frames, leftOnly, {} },
             { "mono, 24-bit AIFF, shorter than one block", "in.aiff", 24, "out.aiff", 1, 300, sine (-10.0, 1000.0), {} },
+            { "stereo, 24-bit WAV at 44.1 kHz, Input +10 dB", "in.wav", 24, "out.wav", 2, frames, lateStep (-6.0, -24.0, 440.0, frames, 44100.0), driven, nullptr, 44100.0 },
+            { "mono, 16-bit FLAC at 96 kHz, OUT meter", "in.flac", 16, "out.flac", 1, frames, lateStep (-30.0, 24.0, 440.0, frames, 96000.0), outMeterLongBlocks, nullptr, 96000.0 },
             { "stereo, float WAV to FLAC, shorter than one block, OUT meter", "in.wav", 32, "out.flac", 2, 1000, apart, outMeterLongBlocks },
             { "stereo, float WAV, bypassed", "in.wav", 32, "out.wav", 2, frames, apart, bypassed },
             { "stereo, 24-bit WAV, silence", "in.wav", 24, "out.wav", 2, 4800, [] (int, int)
@@ -329,7 +346,7 @@ namespace
 
             const auto in = folder.getChildFile (c.inName), out = folder.getChildFile (c.outName);
             out.deleteFile();
-            ASSERT_TRUE (writeFile (in, generated, c.bits));
+            ASSERT_TRUE (writeFile (in, generated, c.bits, c.rate));
 
             juce::StringArray args { "render", in.getFullPathName(), out.getFullPathName() };
             args.addArray (c.settings.flags());
@@ -341,6 +358,8 @@ namespace
             ASSERT_EQ (input.audio.getNumSamples(), c.numFrames);
             ASSERT_EQ (output.audio.getNumChannels(), c.numChannels) << run.output;
             ASSERT_EQ (output.audio.getNumSamples(), c.numFrames);
+
+            EXPECT_EQ (lineAfter (run.output, "rendered "), in.getFullPathName() + " -> " + out.getFullPathName() + " (" + juce::String (c.numFrames) + " frames, " + juce::String (c.numChannels) + " ch, " + juce::String (juce::roundToInt (c.rate)) + " Hz, " + (c.settings.doublePrecision ? "double" : "float") + ")");
 
             const juce::String lines[] = { lineAfter (run.output, "input:   "), lineAfter (run.output, "output:  "), lineAfter (run.output, "deepest gain reduction: "), lineAfter (run.output, "meters:  ") };
             for (const auto& line : lines)
@@ -373,7 +392,7 @@ namespace
 
             // The deepest reduction is printed to a hundredth of a dB (0.005); the engine keeps
             // its gains within 1e-6 of the literal arithmetic's (0.0001 dB is ample).
-            const auto reading = referenceReading (input.audio, c.settings);
+            const auto reading = referenceReading (input.audio, c.rate, c.settings);
             EXPECT_NEAR (lines[2].getDoubleValue(), c.settings.bypass ? 0.0 : reading.deepestDb, 0.0051) << lines[2];
 
             if (c.settings.bypass)
