@@ -280,6 +280,8 @@ namespace
         { return ch == 0 ? sine (-6.0, 440.0) (ch, n) : sine (-18.0, 660.0) (ch, n); };
         const auto leftOnly = [] (int ch, int n)
         { return ch == 0 ? steppedSine (-30.0, 330.0, frames) (ch, n) : 0.0; };
+        const auto silence = [] (int, int)
+        { return 0.0; };
         const auto withNonFinite = [] (int ch, int n)
         {
             if (ch == 0 && n == 1000)
@@ -326,9 +328,7 @@ namespace
             { "mono, 16-bit FLAC at 96 kHz, OUT meter", "in.flac", 16, "out.flac", 1, frames, lateStep (-30.0, 24.0, 440.0, frames, 96000.0), outMeterLongBlocks, nullptr, 96000.0 },
             { "stereo, float WAV to FLAC, shorter than one block, OUT meter", "in.wav", 32, "out.flac", 2, 1000, apart, outMeterLongBlocks },
             { "stereo, float WAV, bypassed", "in.wav", 32, "out.wav", 2, frames, apart, bypassed },
-            { "stereo, 24-bit WAV, silence", "in.wav", 24, "out.wav", 2, 4800, [] (int, int)
-              { return 0.0; },
-              {} },
+            { "stereo, 24-bit WAV, silence", "in.wav", 24, "out.wav", 2, 4800, silence, {} },
             { "stereo, float WAV, samples that are not finite", "in.wav", 32, "out.wav", 2, frames, withNonFinite, {} },
             { "stereo, float WAV to FLAC, samples that are not finite", "in.wav", 32, "out.flac", 2, frames, withNonFinite, {}, "not a number, written as 0" },
             { "stereo, 24-bit WAV, no frames", "in.wav", 24, "out.wav", 2, 0, apart, {} },
