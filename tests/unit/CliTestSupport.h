@@ -5,6 +5,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 namespace qb4t7::test
 {
 /** What the built qb4t7 tool printed (stdout and stderr together) and how it exited. */
@@ -52,5 +57,37 @@ inline juce::AudioBuffer<float> readAudio (const juce::File& file)
     juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     return audio;
+}
+
+/** One row of a plot's CSV: x, y and the extra column where the plot has one. */
+struct Row
+{
+    double x = 0.0, y = 0.0, extra = 0.0;
+};
+
+/** A plot's CSV, by trace key. */
+using Traces = std::map<juce::String, std::vector<Row>>;
+
+inline Traces readCsv (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    Traces traces;
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto cells = juce::StringArray::fromTokens (lines[i], ",", "");
+        if (cells.size() >= 4)
+            traces[cells[1]].push_back ({ cells[2].getDoubleValue(), cells[3].getDoubleValue(), cells.size() > 4 ? cells[4].getDoubleValue() : 0.0 });
+    }
+
+    return traces;
+}
+
+/** The row whose x is nearest to x. */
+inline const Row& at (const std::vector<Row>& rows, double x)
+{
+    return *std::min_element (rows.begin(), rows.end(), [x] (const Row& a, const Row& b)
+                              { return std::abs (a.x - x) < std::abs (b.x - x); });
 }
 } // namespace qb4t7::test

@@ -1,10 +1,12 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "CliTestSupport.h"
+#include "EngineHarness.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace qb4t7
@@ -13,36 +15,10 @@ namespace
 {
     using test::runCli;
 
-    struct Row
-    {
-        double x = 0.0, y = 0.0, extra = 0.0;
-    };
-
-    /** A plot's CSV, by trace key. */
-    using Traces = std::map<juce::String, std::vector<Row>>;
-
-    Traces readCsv (const juce::File& file)
-    {
-        juce::StringArray lines;
-        lines.addLines (file.loadFileAsString());
-        Traces traces;
-
-        for (int i = 1; i < lines.size(); ++i)
-        {
-            const auto cells = juce::StringArray::fromTokens (lines[i], ",", "");
-            if (cells.size() >= 4)
-                traces[cells[1]].push_back ({ cells[2].getDoubleValue(), cells[3].getDoubleValue(), cells.size() > 4 ? cells[4].getDoubleValue() : 0.0 });
-        }
-
-        return traces;
-    }
-
-    /** The row whose x is nearest to x. */
-    const Row& at (const std::vector<Row>& rows, double x)
-    {
-        return *std::min_element (rows.begin(), rows.end(), [x] (const Row& a, const Row& b)
-                                  { return std::abs (a.x - x) < std::abs (b.x - x); });
-    }
+    using test::at;
+    using test::readCsv;
+    using test::Row;
+    using test::Traces;
 
     double toDb (double linear) { return 20.0 * std::log10 (linear); }
     double toGain (double db) { return std::pow (10.0, db / 20.0); }
@@ -226,5 +202,130 @@ namespace
         EXPECT_NEAR (-deepestFromSummary (summary), low.extra, 0.02) << summary;
     }
 
+    //==============================================================================
+    /** The plots' own measurement, done again on a processor the test drives: a fresh one
+        per point, mono at 48 kHz in blocks of 48 samples, the gain read as the lowest of each
+        block (the figure the processor hands hosts).
+    */
+    struct Measured
+    {
+        std::vector<float> output;
+        std::vector<double> blockGains;
+    };
+
+    Measured measure (juce::AudioBuffer<float> audio, const std::function<void (test::EngineHarness&)>& settings)
+    {
+        constexpr int blockSize = 48;
+        test::EngineHarness h (1, 48000.0, blockSize);
+        settings (h);
+
+        Measured result;
+        h.run (audio, blockSize, [&] (int, int)
+               { result.blockGains.push_back (h.processor.getLastBlockLowestGain()); });
+        result.output.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+        return result;
+    }
+
+    // The CSV's gains and levels are written to 1e-5 dB. The gains do not depend on the
+    // output's jitter, so they agree to that; a level read from the output carries each run's
+    // own jitter, whose mean over the 4800 samples read differs by far less than 1e-4 dB.
+    constexpr double csvRounding = 1.0e-5, levelTolerance = 1.0e-4;
+
+    TEST_F (Plots, CurveRowsAreTheSettledLevelsOfTheProcessorDrivenDirectly)
+    {
+        auto curves = plot ({ "curves", "--output", "-4", "--mix", "80", "--negative" });
+        const std::pair<float, double> points[] = { { -8.0f, -60.0 }, { -8.0f, -24.0 }, { -8.0f, 0.0 }, { -8.0f, 6.0 }, { 20.0f, -40.0 }, { 20.0f, -6.0 }, { -20.0f, -12.0 } };
+
+        for (const auto& [inputDb, level] : points)
+        {
+            SCOPED_TRACE ("Input " + juce::String (inputDb) + " dB at " + juce::String (level) + " dBFS");
+            const auto& rows = curves["input=" + juce::String (juce::roundToInt (inputDb))];
+            ASSERT_FALSE (rows.empty());
+            const auto& row = at (rows, level);
+            ASSERT_DOUBLE_EQ (row.x, level);
+
+            const auto measured = measure (tone (level, 1000.0, 0.3), [inputDb = inputDb] (test::EngineHarness& h)
+                                           {
+                                               h.set (*h.processor.inputParam, inputDb);
+                                               h.set (*h.processor.outputParam, -4.0f);
+                                               h.set (*h.processor.mixParam, 80.0f);
+                                               h.set (*h.processor.negativeParam, true); });
+
+            // The RMS over the last 100 ms, as the level of a sine of the same power.
+            double sumOfSquares = 0.0;
+            for (size_t n = 9600; n < measured.output.size(); ++n)
+                sumOfSquares += static_cast<double> (measured.output[n]) * measured.output[n];
+            EXPECT_NEAR (row.y, toDb (std::sqrt (sumOfSquares / 4800.0) * std::sqrt (2.0)), levelTolerance);
+        }
+    }
+
+    TEST_F (Plots, StepRowsAreTheBlockGainsOfTheProcessorDrivenDirectly)
+    {
+        auto step = plot ({ "step", "--deep" });
+        const std::tuple<bool, float, double, std::vector<double>> traces[] = {
+            { false, 0.0f, 20.0, { 0.001, 0.05, 0.102, 0.3, 0.6, 1.2, 2.0 } },
+            { true, 20.0f, 6.0, { 0.11, 0.45, 0.52, 1.0 } },
+        };
+
+        for (const auto& [relaxed, inputDb, stepDb, times] : traces)
+        {
+            const auto key = juce::String ("relaxed=") + (relaxed ? "on" : "off") + " input=" + juce::String (juce::roundToInt (inputDb))
+                             + " step=" + juce::String (juce::roundToInt (stepDb));
+            SCOPED_TRACE (key);
+            const auto& rows = step[key];
+            ASSERT_EQ (rows.size(), 2000u);
+
+            // 1 kHz at -40 dBFS, stepDb louder from 0.1 s to 0.5 s.
+            auto signal = tone (-40.0, 1000.0, 2.0);
+            signal.applyGain (4800, 19200, static_cast<float> (toGain (stepDb)));
+
+            const auto measured = measure (signal, [relaxed = relaxed, inputDb = inputDb] (test::EngineHarness& h)
+                                           {
+                                               h.set (*h.processor.inputParam, inputDb);
+                                               h.set (*h.processor.relaxedParam, relaxed);
+                                               h.set (*h.processor.deepParam, true); });
+
+            for (const auto time : times)
+            {
+                // Each row stands for the end of its millisecond's block.
+                const auto& row = at (rows, time);
+                const auto block = static_cast<size_t> (std::lround (time * 1000.0)) - 1;
+                ASSERT_NEAR (row.x, time, 1.0e-9);
+                EXPECT_NEAR (row.y, toDb (measured.blockGains[block]), csvRounding) << "at " << time << " s";
+            }
+        }
+    }
+
+    TEST_F (Plots, DeepRowsAreTheAverageAndDeepestGainsOfTheProcessorDrivenDirectly)
+    {
+        auto deep = plot ({ "deep", "--input", "4", "--relaxed" });
+
+        for (const auto on : { false, true })
+            for (const auto k : { 26, 34, 60, 80, 86 })
+            {
+                const auto frequency = std::pow (10.0, k / 20.0);
+                SCOPED_TRACE (juce::String (on ? "Deep on at " : "Deep off at ") + juce::String (frequency) + " Hz");
+                const auto& rows = deep[on ? "deep=on" : "deep=off"];
+                ASSERT_EQ (rows.size(), 61u);
+                const auto& row = at (rows, frequency);
+                ASSERT_NEAR (row.x, frequency, 1.0e-4);
+
+                const auto measured = measure (tone (-20.0, frequency, 0.4), [on] (test::EngineHarness& h)
+                                               {
+                                                   h.set (*h.processor.inputParam, 4.0f);
+                                                   h.set (*h.processor.relaxedParam, true);
+                                                   h.set (*h.processor.deepParam, on); });
+
+                // Once settled (after 200 ms): the average of the blocks' gains in dB, and the deepest.
+                double sum = 0.0, deepest = 0.0;
+                for (size_t b = 200; b < measured.blockGains.size(); ++b)
+                {
+                    sum += toDb (measured.blockGains[b]);
+                    deepest = std::min (deepest, toDb (measured.blockGains[b]));
+                }
+                EXPECT_NEAR (row.y, sum / static_cast<double> (measured.blockGains.size() - 200), csvRounding);
+                EXPECT_NEAR (row.extra, deepest, csvRounding);
+            }
+    }
 } // namespace
 } // namespace qb4t7

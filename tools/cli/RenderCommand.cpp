@@ -152,7 +152,7 @@ int runRender (const juce::StringArray& args)
 
     auto processor = makeProcessor();
     flags.applyTo (*processor);
-    RenderSession session (*processor, numChannels, sampleRate, flags);
+    RenderSession session (*processor, numChannels, sampleRate, flags, ! writer->isFloatingPoint());
 
     Progress progress (reader->lengthInSamples);
     const auto chunk = session.getBlockSize() * juce::jmax (1, 8192 / session.getBlockSize());
@@ -215,7 +215,8 @@ int runDemo (const juce::StringArray& args)
 
     auto processor = makeProcessor();
     flags.applyTo (*processor);
-    RenderSession session (*processor, audio.getNumChannels(), sampleRate, flags);
+    // The demo's files hold 24-bit whole numbers.
+    RenderSession session (*processor, audio.getNumChannels(), sampleRate, flags, true);
     session.process (audio);
 
     if (! writeFile (wetFile, audio, sampleRate, 24))

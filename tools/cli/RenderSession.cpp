@@ -2,6 +2,7 @@
 #include "RenderSession.h"
 
 #include "dsp/Decibels.h"
+#include "processor/Parameters.h"
 
 #include <cmath>
 
@@ -20,10 +21,11 @@ namespace
     }
 } // namespace
 
-RenderSession::RenderSession (Processor& processorToUse, int numChannels, double sampleRate, const ParameterFlags& flags)
+RenderSession::RenderSession (Processor& processorToUse, int numChannels, double sampleRate, const ParameterFlags& flags, bool toWholeNumbers)
     : processor (processorToUse),
       blockSize (flags.getBlockSize()),
-      doublePrecision (flags.useDoublePrecision())
+      doublePrecision (flags.useDoublePrecision()),
+      wholeNumbers (toWholeNumbers)
 {
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -75,8 +77,35 @@ void RenderSession::processBlock (juce::AudioBuffer<float>& audio, int start, in
             audio.copyFrom (ch, start, floatBlock, ch, 0, length);
     }
 
+    if (wholeNumbers)
+        holdAsWholeNumbers (audio, start, length);
+
     output.add (audio, start, length);
     lowestGain = juce::jmin (lowestGain, processor.getLastBlockLowestGain());
+
+    if (! processor.bypassParam->get())
+        ++blocksMetered;
+}
+
+void RenderSession::holdAsWholeNumbers (juce::AudioBuffer<float>& audio, int start, int length)
+{
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* data = audio.getWritePointer (ch, start);
+        for (int i = 0; i < length; ++i)
+        {
+            if (std::isnan (data[i]))
+            {
+                data[i] = 0.0f;
+                ++output.writtenAsZero;
+            }
+            else if (std::abs (data[i]) > 1.0f)
+            {
+                data[i] = data[i] > 0.0f ? 1.0f : -1.0f;
+                ++output.clipped;
+            }
+        }
+    }
 }
 
 void RenderSession::Level::add (const juce::AudioBuffer<float>& audio, int start, int length)
@@ -87,18 +116,46 @@ void RenderSession::Level::add (const juce::AudioBuffer<float>& audio, int start
         for (int i = 0; i < length; ++i)
         {
             const auto x = static_cast<double> (data[i]);
+
+            if (! std::isfinite (x))
+            {
+                ++nonFinite;
+                continue;
+            }
+
             peak = juce::jmax (peak, std::abs (x));
             sumOfSquares += x * x;
+            ++samples;
         }
     }
-
-    samples += static_cast<juce::int64> (length) * audio.getNumChannels();
 }
 
 juce::String RenderSession::Level::describe() const
 {
-    const auto rms = samples > 0 ? std::sqrt (sumOfSquares / static_cast<double> (samples)) : 0.0;
-    return "peak " + decibels (peak) + " dBFS, RMS " + decibels (rms) + " dBFS";
+    if (samples == 0 && nonFinite == 0)
+        return "no audio (0 frames)";
+
+    juce::String text;
+
+    if (samples == 0)
+        text << "no finite samples";
+    else if (peak == 0.0)
+        text << "silence (every " << (nonFinite > 0 ? "finite " : "") << "sample is 0)";
+    else
+        text << "peak " << decibels (peak) << " dBFS, RMS " << decibels (std::sqrt (sumOfSquares / static_cast<double> (samples))) << " dBFS"
+             << (nonFinite > 0 ? " over the finite samples" : "");
+
+    const auto count = [] (juce::int64 n)
+    { return juce::String (n) + (n == 1 ? " sample" : " samples"); };
+
+    if (nonFinite > 0)
+        text << "; " << count (nonFinite) << " not finite, left out";
+    if (clipped > 0)
+        text << "; " << count (clipped) << " clipped at full scale";
+    if (writtenAsZero > 0)
+        text << "; " << count (writtenAsZero) << " not a number, written as 0";
+
+    return text;
 }
 
 juce::String RenderSession::summary() const
@@ -107,8 +164,21 @@ juce::String RenderSession::summary() const
     text << "input:   " << input.describe() << "\n"
          << "output:  " << output.describe() << "\n"
          << "deepest gain reduction: " << juce::String (reductionDbOf (lowestGain), 2) << " dB\n"
-         << "meters:  GR needle " << juce::String (processor.meterValues[Processor::gainReductionReading].load(), 3)
-         << ", OUT needle " << juce::String (processor.meterValues[Processor::outputReading].load(), 3) << "\n";
+         << "meters:  ";
+
+    // The processor runs only the needle the meter type selects; the other keeps whatever it
+    // held before, which is no reading of this audio, so only the running needle is shown.
+    const auto meterFlag = juce::String (Parameters::definitions[Parameters::meterType].flag);
+
+    if (blocksMetered == 0)
+        text << "none (" << (processor.bypassParam->get() ? "bypassed" : "no audio was processed") << ")\n";
+    else if (processor.meterTypeParam->getIndex() == Processor::meterTypeGainReduction)
+        text << "GR needle " << juce::String (processor.meterValues[Processor::gainReductionReading].load(), 3)
+             << " (the OUT needle runs with " << meterFlag << " out)\n";
+    else
+        text << "OUT needle " << juce::String (processor.meterValues[Processor::outputReading].load(), 3)
+             << " (the GR needle runs with " << meterFlag << " gr)\n";
+
     return text;
 }
 } // namespace qb4t7::cli
