@@ -52,6 +52,7 @@ double leadingNumber (std::string_view text) noexcept
     int written = 0;
     int extraExponent = 0;
     bool point = false;
+    bool leadingZero = false;
 
     for (;; ++p)
     {
@@ -67,7 +68,10 @@ double leadingNumber (std::string_view text) noexcept
             }
 
             if (! point && numDigits == 0 && c == '0')
+            {
+                leadingZero = true;
                 continue;
+            }
 
             digits[written++] = c;
             ++numDigits;
@@ -83,8 +87,10 @@ double leadingNumber (std::string_view text) noexcept
         }
     }
 
-    if (numDigits == 0)
-        return 0.0; // "0", "0.", ".", no number at all: all read as zero
+    // No digit at all ("", ".", "-"): no number. Zeros alone ("0", "0.", "-00") still take an
+    // exponent, whose range is checked below.
+    if (numDigits == 0 && ! leadingZero)
+        return 0.0;
 
     long exponent = extraExponent;
 
@@ -109,6 +115,9 @@ double leadingNumber (std::string_view text) noexcept
         if (exponent > std::numeric_limits<double>::max_exponent10 + 1)
             return negative ? -infinity : infinity;
     }
+
+    if (numDigits == 0)
+        return 0.0;
 
     std::string number (digits, static_cast<size_t> (written));
     number += 'e';

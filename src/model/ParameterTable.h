@@ -143,13 +143,31 @@ inline float snapToGrid (float start, float end, float value) noexcept
     return std::isnan (value) ? start : snapToStep (start, end, gridStep, value);
 }
 
+/** The choice's index nearest to value within its range: halves go to the even index, as the
+    framework rounds to an int.
+*/
+inline float nearestIndex (float start, float end, float value) noexcept
+{
+    return static_cast<float> (std::nearbyint (static_cast<double> (value < start ? start : (end < value ? end : value))));
+}
+
 /** A parameter's legal plain value nearest to value: on the 0.1 grid for the floats, 0 or 1
-    for the switches and the choice's indices.
+    for the switches (from 0.5 up), the nearest index for the choice.
 */
 inline float snapped (const Definition& d, float value) noexcept
 {
-    const auto isFloat = d.kind == Kind::decibels || d.kind == Kind::percent;
-    return isFloat ? snapToGrid (d.minimum, d.maximum, value) : snapToStep (d.minimum, d.maximum, 1.0f, value);
+    switch (d.kind)
+    {
+        case Kind::decibels:
+        case Kind::percent:
+            return snapToGrid (d.minimum, d.maximum, value);
+        case Kind::toggle:
+            return snapToStep (d.minimum, d.maximum, 1.0f, value);
+        case Kind::choice:
+            return nearestIndex (d.minimum, d.maximum, value);
+    }
+
+    return value;
 }
 
 /** A legal plain value's normalised form, 0 at the minimum and 1 at the maximum. */

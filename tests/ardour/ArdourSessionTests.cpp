@@ -80,7 +80,7 @@ namespace
 
     [[maybe_unused]] const auto* const scratchRemoval = testing::AddGlobalTestEnvironment (new ScratchRemoval);
 
-    Readings runPhase (const std::string& phase)
+    Readings runPhase (const std::string& phase, const fs::path& session = scratch() / "session")
     {
         const auto folder = scratch();
         const auto bundles = fs::path (qb4t7::paths::lv2Bundle).parent_path();
@@ -89,7 +89,7 @@ namespace
         // Only our bundle on the LV2 path, and Ardour's own settings kept out of the user's home.
         const auto command = "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + (folder / "config").string()
                              + "' XDG_CACHE_HOME='" + (folder / "cache").string() + "' LV2_PATH='" + bundles.string()
-                             + "' QB4T7_PHASE=" + phase + " QB4T7_SESSION_DIR='" + (folder / "session").string()
+                             + "' QB4T7_PHASE=" + phase + " QB4T7_SESSION_DIR='" + session.string()
                              + "' QB4T7_MONO_URI='" + stereoUri + "/mono' QB4T7_STEREO_URI='" + stereoUri
                              + "' timeout 180 '" QB4T7_ARDOUR_LUA "' '" + qb4t7::paths::sessionScript + "' 2>&1";
 
@@ -153,6 +153,21 @@ namespace
         {
             created();
             return runPhase ("reload");
+        }();
+        return readings;
+    }
+
+    /** A session the build before this one saved (Input +10 dB and Deep on both tracks), a
+        copy of it loaded as a user opens last year's project.
+    */
+    const Readings& reloadedFromBefore()
+    {
+        static const Readings readings = []
+        {
+            const auto copy = scratch() / "session-saved-before";
+            fs::remove_all (copy);
+            fs::copy (qb4t7::paths::sessionSavedBefore, copy, fs::copy_options::recursive);
+            return runPhase ("reload", copy);
         }();
         return readings;
     }
@@ -266,6 +281,25 @@ TEST_P (ArdourSession, ASavedSessionReloadsItsSettingsAndItsSound)
         const auto label = "set" + std::to_string (channel);
         EXPECT_NEAR (after.at (label), before.at (label), 0.01) << label;
     }
+}
+
+TEST_P (ArdourSession, ASessionTheBuildBeforeSavedLoadsWithItsSettingsAndItsSound)
+{
+    const auto& track = GetParam();
+    const auto& readings = reloadedFromBefore();
+    ASSERT_EQ (readings.exitCode, 0) << readings.errors;
+
+    const auto& controls = readings.controls.at (track.name);
+    ASSERT_EQ (controls.size(), defaults.size());
+    for (size_t i = 0; i < defaults.size(); ++i)
+    {
+        const auto expected = i == inputPort ? 10.0 : (i == deepPort ? 1.0 : defaults[i]);
+        EXPECT_NEAR (controls.at (static_cast<int> (i)), expected, 1e-5) << "control " << i;
+    }
+
+    const auto expectedPeak = cliPeakDb (track.numChannels, "--input 10 --deep");
+    for (int channel = 0; channel < track.numChannels; ++channel)
+        EXPECT_NEAR (readings.levels.at (track.name).at ("set" + std::to_string (channel)), expectedPeak, 0.05) << "channel " << channel;
 }
 
 TEST_P (ArdourSession, ShowsTheMetersAsReadOnlyControlsWithTheirReadings)

@@ -243,7 +243,7 @@ std::vector<char> HostedInstance::savedBlock (std::uint32_t* type, int* status)
     return stored.bytes;
 }
 
-int HostedInstance::restoreBlock (const std::vector<char>& block, std::uint32_t type)
+int HostedInstance::restoreBlock (const std::vector<char>& block, std::uint32_t type, const std::string& keyUri)
 {
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
 
@@ -252,7 +252,7 @@ int HostedInstance::restoreBlock (const std::vector<char>& block, std::uint32_t 
         const std::vector<char>& bytes;
         std::uint32_t type;
         LV2_URID key;
-    } source { block, type, host.urid (std::string (QB4T7_LV2_URI) + "#state") };
+    } source { block, type, host.urid (keyUri) };
 
     const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* valueType, uint32_t* flags) -> const void*
     {

@@ -94,8 +94,10 @@ public:
     */
     std::vector<char> savedBlock (std::uint32_t* type = nullptr, int* status = nullptr);
 
-    /** Hands the plug-in a state block through its state interface. */
-    int restoreBlock (const std::vector<char>& block, std::uint32_t type);
+    /** Hands the plug-in a value through its state interface: the state block under the
+        plug-in's key, unless another key is given.
+    */
+    int restoreBlock (const std::vector<char>& block, std::uint32_t type, const std::string& key = QB4T7_LV2_URI "#state");
 
     /** The host's side of a session: a snapshot with the port values and the plug-in's state. */
     std::string sessionText();

@@ -17,11 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 
 namespace qb4t7::lv2test
 {
@@ -361,6 +364,62 @@ TEST (Lv2Instantiation, AHostThatOffersNothingGetsAPluginThatProcesses)
         }
     }
 }
+
+#if defined(QB4T7_LV2APPLY)
+TEST (Lv2Instantiation, LilvsOwnProcessorRendersAFileCompressed)
+{
+    // lv2apply offers a plug-in no feature at all and sets its controls by symbol, as the
+    // smallest hosts do: a quiet second, then a loud one.
+    constexpr int frames = 96000;
+    const auto scratch = std::filesystem::temp_directory_path() / ("qb4t7-lv2apply-" + std::to_string (::getpid()));
+    std::filesystem::create_directories (scratch);
+
+    for (const auto& [uri, numChannels] : { std::pair { monoUri, 1 }, std::pair { stereoUri, 2 } })
+    {
+        SCOPED_TRACE (uri);
+        FloatAudio input;
+        input.sampleRate = rate;
+        input.channels.assign (static_cast<size_t> (numChannels), std::vector<float> (frames));
+        for (auto& channel : input.channels)
+            for (int i = 0; i < frames; ++i)
+                channel[static_cast<size_t> (i)] = (i < frames / 2 ? 0.01f : 0.5f) * static_cast<float> (std::sin (0.13 * i));
+
+        const auto in = (scratch / "in.wav").string();
+        const auto out = (scratch / "out.wav").string();
+        ASSERT_TRUE (writeFloatWav (in, input));
+        std::filesystem::remove (out);
+
+        const auto bundles = std::filesystem::path (qb4t7::paths::lv2Bundle).parent_path().string();
+        const auto command = "LV2_PATH='" + bundles + "' '" QB4T7_LV2APPLY "' -i '" + in + "' -o '" + out + "' -c Input 10 '" + uri + "' 2>&1";
+        ASSERT_EQ (std::system (command.c_str()), 0) << command;
+
+        const auto rendered = readFloatWav (out);
+        ASSERT_EQ (rendered.channels.size(), input.channels.size());
+        ASSERT_EQ (rendered.channels[0].size(), input.channels[0].size());
+
+        // The same sound as a host with every feature renders, within the jitter.
+        HostedInstance reference (host(), uri, rate, maxBlock);
+        reference.control ("Input") = 10.0f;
+        const auto expected = reference.render (input.channels, maxBlock, false);
+        for (size_t ch = 0; ch < expected.size(); ++ch)
+            for (size_t i = 0; i < expected[ch].size(); ++i)
+                ASSERT_NEAR (rendered.channels[ch][i], expected[ch][i], 1.0e-3f * std::abs (expected[ch][i]) + 1.0e-6f) << "sample " << i;
+
+        // Compressed: the loud second comes out far less than 34 dB above the quiet one.
+        const auto peakDb = [&rendered] (int from, int to)
+        {
+            auto peak = 0.0f;
+            for (const auto& channel : rendered.channels)
+                for (int i = from; i < to; ++i)
+                    peak = std::max (peak, std::abs (channel[static_cast<size_t> (i)]));
+            return 20.0 * std::log10 (peak);
+        };
+        EXPECT_LT (peakDb (frames * 3 / 4, frames) - peakDb (frames / 4, frames / 2), 34.0 - 6.0);
+    }
+
+    std::filesystem::remove_all (scratch);
+}
+#endif
 
 //==============================================================================
 TEST (Lv2ControlPorts, EachPortReachesItsParameterInItsOwnUnits)
@@ -723,6 +782,100 @@ TEST (Lv2State, ASavedSessionReloadsWithTheSameBlockAndPortValues)
     EXPECT_FLOAT_EQ (reloaded.control ("Output"), 8.0f);
     reloaded.render ({ std::vector<float> (64), std::vector<float> (64) }, 64, false);
     EXPECT_EQ (reloaded.savedBlock(), expected);
+}
+
+/** A state block as the framework's own LV2 wrapper, which the earliest builds used, stored
+    it: its base64 text ("SIZE." then six bits a character, least significant first, in its
+    own alphabet) with the terminating zero.
+*/
+std::vector<char> earlierWrappersText (const std::vector<char>& block)
+{
+    static constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    auto text = std::to_string (block.size()) + ".";
+    const auto numBits = 8 * block.size();
+
+    for (size_t bit = 0; bit < numBits; bit += 6)
+    {
+        int sextet = 0;
+        for (size_t b = 0; b < 6 && bit + b < numBits; ++b)
+            sextet |= ((static_cast<unsigned char> (block[(bit + b) / 8]) >> ((bit + b) % 8)) & 1) << b;
+        text += alphabet[sextet];
+    }
+
+    return { text.begin(), text.end() + 1 };
+}
+
+std::string fixture (const std::string& name)
+{
+    std::ifstream file (std::filesystem::path (qb4t7::paths::fixtures) / name);
+    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+}
+
+TEST (Lv2State, StatesSavedByEarlierBuildsRestoreTheirValuesAndTheirSound)
+{
+    // Each state alone, without port values (as a host that keeps only the plug-in's state
+    // hands it over): the values come from the state, and the sound with them.
+    const struct
+    {
+        const char* name;
+        std::string uri;
+        std::function<void (HostedInstance&)> restore;
+        std::string settings; // the same values as the tool's options
+    } cases[] = {
+        { "the last build's stereo plug-in", stereoUri, [] (HostedInstance& p)
+          { p.loadSession (fixture ("stereo-state-saved-before.ttl")); },
+          "--input 10 --output -3.5 --deep --dual-mono --mix 40 --meter out" },
+        { "the last build's mono plug-in", monoUri, [] (HostedInstance& p)
+          { p.loadSession (fixture ("mono-state-saved-before.ttl")); },
+          "--input -12.3 --relaxed --negative --mix 75.5" },
+        { "the framework's wrapper, as text under its own key", stereoUri, [] (HostedInstance& p)
+          { EXPECT_EQ (p.restoreBlock (earlierWrappersText (cliStateBlock ("--input 4.2 --relaxed --mix 12.5")), host().urid (LV2_ATOM__String), QB4T7_LV2_URI ":StateString"), LV2_STATE_SUCCESS); },
+          "--input 4.2 --relaxed --mix 12.5" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = cliStateBlock (c.settings);
+        ASSERT_GT (expected.size(), 8u);
+
+        HostedInstance plugin (host(), c.uri, rate, maxBlock);
+        ASSERT_TRUE (plugin.isValid());
+        c.restore (plugin);
+
+        std::vector<std::vector<float>> tone (static_cast<size_t> (plugin.numChannels()), std::vector<float> (4096));
+        for (auto& channel : tone)
+            for (size_t i = 0; i < channel.size(); ++i)
+                channel[i] = 0.5f * static_cast<float> (std::sin (0.05 * static_cast<double> (i)));
+
+        const auto output = plugin.render (tone, maxBlock, false);
+        EXPECT_EQ (plugin.savedBlock(), expected);
+
+        // The same sound as an instance whose ports a host set to those values.
+        HostedInstance reference (host(), c.uri, rate, maxBlock);
+        reference.restoreBlock (expected, host().urid (LV2_ATOM__Chunk));
+        const auto expectedOutput = reference.render (tone, maxBlock, false);
+        for (size_t ch = 0; ch < output.size(); ++ch)
+            for (size_t i = 0; i < output[ch].size(); ++i)
+                ASSERT_NEAR (output[ch][i], expectedOutput[ch][i], 1.0e-3f * std::abs (expectedOutput[ch][i]) + 1.0e-6f) << "sample " << i;
+    }
+}
+
+TEST (Lv2State, AHugeOrCorruptEarlierTextChangesNothing)
+{
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    ASSERT_TRUE (plugin.isValid());
+    const auto before = plugin.savedBlock();
+    const auto text = [] (const std::string& t)
+    { return std::vector<char> (t.begin(), t.end() + 1); };
+
+    for (const auto& bad : { text ("-1.AAAA"), text ("4000000000.AAAA"), text ("2147483647.AAAA"), text ("no dot"), text (""), text ("12.") })
+    {
+        SCOPED_TRACE (std::string (bad.data()));
+        EXPECT_EQ (plugin.restoreBlock (bad, host().urid (LV2_ATOM__String), QB4T7_LV2_URI ":StateString"), LV2_STATE_SUCCESS);
+        plugin.render ({ std::vector<float> (64), std::vector<float> (64) }, 64, false);
+        EXPECT_EQ (plugin.savedBlock(), before);
+    }
 }
 
 TEST (Lv2State, ARestoredBlockHoldsUntilTheHostMovesAPort)

@@ -14,4 +14,6 @@ extern const char* const lv2Bundle; // the built QB4T7.lv2
 extern const char* const vst3Bundle; // the built QB4T7.vst3
 extern const char* const standalone; // the built Standalone app
 extern const char* const sessionScript; // the Ardour session script
+extern const char* const sessionSavedBefore; // an Ardour session the build before saved
+extern const char* const fixtures; // saved states of earlier builds
 } // namespace qb4t7::paths

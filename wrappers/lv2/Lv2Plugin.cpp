@@ -1,10 +1,10 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Lv2Plugin.h"
 
-#include "EarlierState.h"
 #include "FeatureLookup.h"
 #include "dsp/Decibels.h"
 #include "dsp/Peak.h"
+#include "model/EarlierState.h"
 #include "model/SavedState.h"
 
 #include <lv2/atom/atom.h>

@@ -1,12 +1,12 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "EarlierState.h"
 
-#include "model/StateBlock.h"
+#include "StateBlock.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace qb4t7::lv2::EarlierState
+namespace qb4t7::EarlierState
 {
 namespace
 {
@@ -63,4 +63,4 @@ std::vector<char> decode (std::string_view text)
 
     return block;
 }
-} // namespace qb4t7::lv2::EarlierState
+} // namespace qb4t7::EarlierState

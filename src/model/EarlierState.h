@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qb4t7::lv2::EarlierState
+namespace qb4t7::EarlierState
 {
 /** The state block as the framework's own LV2 wrapper, which earlier builds used, stored it:
     the framework's base64 text, "SIZE.CHARACTERS" (its own alphabet, ".A-Za-z0-9+", six bits
@@ -14,4 +14,4 @@ namespace qb4t7::lv2::EarlierState
     framework skips them.
 */
 std::vector<char> decode (std::string_view text);
-} // namespace qb4t7::lv2::EarlierState
+} // namespace qb4t7::EarlierState
