@@ -29,8 +29,10 @@ namespace
 
 std::vector<char> decode (std::string_view text)
 {
-    text = text.substr (0, std::min (text.find ('\0'), text.size()));
-    const auto dot = text.find ('.');
+    // The size comes first, in a few digits: a text of any length is read only as far as the
+    // bytes it announces, so a huge one costs no more than a real one.
+    constexpr size_t longestSize = 10;
+    const auto dot = text.substr (0, longestSize + 1).find ('.');
 
     if (dot == std::string_view::npos)
         return {};
@@ -42,23 +44,19 @@ std::vector<char> decode (std::string_view text)
         return {};
 
     std::vector<char> block (static_cast<size_t> (size), 0);
+    const auto numBits = 8 * block.size();
     size_t bit = 0;
 
-    for (const auto c : text.substr (dot + 1))
+    for (auto p = dot + 1; p < text.size() && text[p] != '\0' && bit < numBits; ++p)
     {
-        const auto sextet = sextetOf (c);
+        const auto sextet = sextetOf (text[p]);
 
         if (sextet < 0)
             continue;
 
-        for (int b = 0; b < 6; ++b, ++bit)
-        {
-            if (bit / 8 >= block.size())
-                return block;
-
+        for (int b = 0; b < 6 && bit < numBits; ++b, ++bit)
             if (((sextet >> b) & 1) != 0)
                 block[bit / 8] = static_cast<char> (block[bit / 8] | (1 << (bit % 8)));
-        }
     }
 
     return block;

@@ -117,11 +117,13 @@ Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID
     meterValues[SignalPath::gainReductionReading].store (1.0);
     meterValues[SignalPath::outputReading].store (0.0);
 
-    for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t i = 0; i < controlPorts.size(); ++i)
     {
         values[i].store (Parameters::definitions[i].defaultValue);
-        controls[i].takenOver = Parameters::definitions[i].defaultValue;
+        controlPorts[i].takenOver = Parameters::definitions[i].defaultValue;
     }
+
+    takeControls();
 
     engine.prepare (sampleRate, scratchCapacity);
 }
@@ -136,7 +138,7 @@ void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
     switch (place.kind)
     {
         case Kind::control:
-            controls[place.slot].data = static_cast<const float*> (data);
+            controlPorts[place.slot].data = static_cast<const float*> (data);
             break;
         case Kind::audioInput:
             audioInputs[place.slot] = static_cast<const float*> (data);
@@ -163,22 +165,38 @@ void Lv2Plugin::activate()
 
 void Lv2Plugin::readControlPorts() noexcept
 {
-    for (std::size_t i = 0; i < controls.size(); ++i)
-    {
-        auto& control = controls[i];
+    // Called for every run, however short: a port that still reads what was taken over costs
+    // a load and a comparison.
+    auto changed = false;
 
-        if (control.data == nullptr)
+    for (auto& control : controlPorts)
+    {
+        const auto* const data = control.data;
+
+        if (data == nullptr || *data == control.takenOver)
             continue;
 
-        const auto value = *control.data;
+        const auto value = *data;
 
         // A NaN from the host is no value: the parameter keeps the one it has.
-        if (value == control.takenOver || std::isnan (value))
+        if (std::isnan (value))
             continue;
 
+        const auto index = static_cast<std::size_t> (&control - controlPorts.data());
         control.takenOver = value;
-        values[i].store (Parameters::plainFromHost (Parameters::definitions[i], value), std::memory_order_relaxed);
+        values[index].store (Parameters::plainFromHost (Parameters::definitions[index], value), std::memory_order_relaxed);
+        changed = true;
     }
+
+    if (changed)
+        takeControls();
+}
+
+void Lv2Plugin::takeControls() noexcept
+{
+    const auto plain = currentValues();
+    controls = Parameters::controlsOf (plain);
+    bypassed = Parameters::isOn (plain[Parameters::bypass]);
 }
 
 // The host's audio thread.
@@ -220,8 +238,7 @@ void Lv2Plugin::processInPlace (std::uint32_t numSamples) noexcept
     }
 
     const auto length = static_cast<int> (std::min<std::uint32_t> (numSamples, std::numeric_limits<int>::max()));
-    const auto plain = currentValues();
-    engine.process (audioOutputs.data(), static_cast<int> (layout.numChannels), length, Parameters::controlsOf (plain), Parameters::isOn (plain[Parameters::bypass]), jitterState);
+    engine.process (audioOutputs.data(), static_cast<int> (layout.numChannels), length, controls, bypassed, jitterState);
 }
 
 void Lv2Plugin::writeMeters (std::uint32_t numSamples) noexcept
@@ -305,6 +322,7 @@ void Lv2Plugin::restoreBlock (const void* data, size_t size)
     for (const auto& setting : SavedState::read (data, sizeInBytes))
         values[setting.parameter].store (SavedState::plainValueOf (setting), std::memory_order_relaxed);
 
+    takeControls();
     takeOverPortValues();
 }
 
@@ -321,7 +339,7 @@ void Lv2Plugin::takeOverPortValues() noexcept
     // The restored values hold until the host moves a port: what the ports read now counts
     // as taken over. A host that restores its port values with the state (as it saved them
     // beside it) sets them to these same values.
-    for (std::size_t i = 0; i < controls.size(); ++i)
-        controls[i].takenOver = controls[i].data != nullptr ? *controls[i].data : values[i].load (std::memory_order_relaxed);
+    for (std::size_t i = 0; i < controlPorts.size(); ++i)
+        controlPorts[i].takenOver = controlPorts[i].data != nullptr ? *controlPorts[i].data : values[i].load (std::memory_order_relaxed);
 }
 } // namespace qb4t7::lv2

@@ -56,6 +56,7 @@ private:
     void writeMeters (std::uint32_t numSamples) noexcept;
     void restoreBlock (const void* data, size_t size);
     Parameters::PlainValues currentValues() const noexcept;
+    void takeControls() noexcept;
     void takeOverPortValues() noexcept;
 
     const PortLayout layout;
@@ -79,6 +80,12 @@ private:
     */
     std::array<std::atomic<float>, Parameters::count> values;
 
+    /** What the engine reads of those values, derived again only when one changes (never
+        beside run: run and restore change them, and the host calls the two apart).
+    */
+    EngineControls controls;
+    bool bypassed = false;
+
     /** A control port, and the port value its parameter last took over: a port that still
         reads it is left alone.
     */
@@ -88,7 +95,7 @@ private:
         float takenOver = 0.0f;
     };
 
-    std::array<ControlPort, Parameters::count> controls {};
+    std::array<ControlPort, Parameters::count> controlPorts {};
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
     std::array<float*, PortLayout::numMeters> meterOutputs {};
