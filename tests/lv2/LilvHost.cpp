@@ -36,6 +36,9 @@ LilvHost::LilvHost (const std::string& bundleParentFolder)
     mapFeature = { LV2_URID__map, &mapFeatureData };
     unmapFeature = { LV2_URID__unmap, &unmapFeatureData };
     boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    queueDrawData = { this, [] (void* handle)
+                      { ++static_cast<LilvHost*> (handle)->redrawRequests; } };
+    queueDrawFeature = { "http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw", &queueDrawData };
 }
 
 LilvHost::~LilvHost()
@@ -80,6 +83,8 @@ std::vector<const LV2_Feature*> LilvHost::features (const Features& which, int m
         result.push_back (&optionsFeature);
     if (which.others)
         result.push_back (&boundedFeature);
+    if (which.queueDraw)
+        result.push_back (&queueDrawFeature);
     result.push_back (nullptr);
     return result;
 }

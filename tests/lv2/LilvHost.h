@@ -37,7 +37,11 @@ public:
         bool options = true;
         bool maxBlockLength = true;
         bool others = true; // the URID unmap and bounded block lengths
+        bool queueDraw = false; // the inline display's redraw request, which the host counts
     };
+
+    /** How many redraws the plug-ins asked for through the inline display's request. */
+    int redrawRequests = 0;
 
     std::vector<const LV2_Feature*> features (const Features& which, int maxBlockLength);
 
@@ -51,6 +55,12 @@ private:
     LV2_Feature unmapFeature {};
     LV2_Feature optionsFeature {};
     LV2_Feature boundedFeature {};
+    LV2_Feature queueDrawFeature {};
+    struct QueueDraw
+    {
+        void* handle;
+        void (*queueDraw) (void*);
+    } queueDrawData {};
     std::vector<LV2_Options_Option> options;
     int32_t optionBlockLength = 0;
 };

@@ -468,8 +468,12 @@ TEST (Lv2ControlPorts, RunAllocatesNothingWhileEveryPortMoves)
     for (const auto& uri : { monoUri, stereoUri })
     {
         SCOPED_TRACE (uri);
-        HostedInstance plugin (host(), uri, rate, maxBlock);
+        // A host that draws the inline display: run asks it for redraws, without allocating.
+        LilvHost::Features features;
+        features.queueDraw = true;
+        HostedInstance plugin (host(), uri, rate, maxBlock, features);
         ASSERT_TRUE (plugin.isValid());
+        host().redrawRequests = 0;
 
         const auto channels = static_cast<size_t> (plugin.numChannels());
         auto inputs = testSignal (plugin.numChannels()).channels;
@@ -492,6 +496,7 @@ TEST (Lv2ControlPorts, RunAllocatesNothingWhileEveryPortMoves)
         }
 
         EXPECT_EQ (test::countedAllocations(), 0);
+        EXPECT_GT (host().redrawRequests, 0);
     }
 }
 

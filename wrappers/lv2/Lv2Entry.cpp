@@ -47,13 +47,24 @@ namespace
         return pluginOf (handle).restore (retrieve, state);
     }
 
+    // The host's GUI thread, possibly beside run.
+    LV2_Inline_Display_Image_Surface* renderDisplay (LV2_Handle handle, uint32_t width, uint32_t maxHeight)
+    {
+        // The host only reads the image; the interface's type says otherwise.
+        return const_cast<LV2_Inline_Display_Image_Surface*> (&pluginOf (handle).renderDisplay (width, maxHeight));
+    }
+
     // Any thread (the discovery class).
     const void* extensionData (const char* uri)
     {
         static const LV2_State_Interface stateInterface { save, restore };
+        static const LV2_Inline_Display_Interface displayInterface { renderDisplay };
 
         if (std::strcmp (uri, LV2_STATE__interface) == 0)
             return &stateInterface;
+
+        if (std::strcmp (uri, QB4T7_INLINE_DISPLAY__interface) == 0)
+            return &displayInterface;
 
         return nullptr;
     }

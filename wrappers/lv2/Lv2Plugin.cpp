@@ -27,6 +27,9 @@ namespace
     */
     constexpr int largestScratchCapacity = 512;
 
+    /** The inline display's shortest interval between redraw requests, in seconds. */
+    constexpr double redrawInterval = 0.05;
+
     /** The host's maximum block length from its options, or 0 when it gives none (or
         without a URID map, which its keys need).
     */
@@ -95,10 +98,11 @@ Lv2Plugin* Lv2Plugin::create (Variant variant, double sampleRate, const LV2_Feat
     const auto announced = maxBlockLengthOption (findFeature<LV2_Options_Option> (features, LV2_OPTIONS__options), map);
     const auto scratchCapacity = announced > 0 ? std::min (announced, largestScratchCapacity) : largestScratchCapacity;
 
-    return new Lv2Plugin (variant, sampleRate, scratchCapacity, map, log);
+    const auto* queueDraw = findFeature<LV2_Inline_Display> (features, QB4T7_INLINE_DISPLAY__queue_draw);
+    return new Lv2Plugin (variant, sampleRate, scratchCapacity, map, log, queueDraw != nullptr && queueDraw->queue_draw != nullptr ? queueDraw : nullptr);
 }
 
-Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID_Map* map, LV2_Log_Log* log)
+Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID_Map* map, LV2_Log_Log* log, const LV2_Inline_Display* hostQueueDraw)
     : layout (variant),
       sampleRate (rate),
       scratchCapacity (capacity),
@@ -110,7 +114,9 @@ Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID
       stateKey (mapped (map, stateKeyUri)),
       chunkType (mapped (map, LV2_ATOM__Chunk)),
       earlierStateKey (mapped (map, earlierStateKeyUri)),
-      stringType (mapped (map, LV2_ATOM__String))
+      stringType (mapped (map, LV2_ATOM__String)),
+      queueDraw (hostQueueDraw),
+      framesBetweenRedraws (static_cast<std::uint32_t> (std::lround (redrawInterval * rate)))
 {
     lv2_log_logger_init (&logger, const_cast<LV2_URID_Map*> (map), map != nullptr ? log : nullptr);
 
@@ -210,6 +216,7 @@ void Lv2Plugin::run (std::uint32_t numSamples) noexcept
 
     processInPlace (numSamples);
     writeMeters (numSamples);
+    askForRedraw (numSamples);
 }
 
 void Lv2Plugin::processInPlace (std::uint32_t numSamples) noexcept
@@ -262,6 +269,38 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples) noexcept
     for (std::size_t needle = 0; needle < needleOutputs.size(); ++needle)
         if (auto* port = needleOutputs[needle])
             *port = static_cast<float> (meterValues[needle].load (std::memory_order_relaxed));
+}
+
+void Lv2Plugin::askForRedraw (std::uint32_t numSamples) noexcept
+{
+    // At most one request every 50 ms, and only when the needle has moved (by a thousandth of
+    // the meter's width, less than a pixel of any mixer strip) or shows the other reading.
+    if (queueDraw == nullptr)
+        return;
+
+    framesSinceRedraw = std::min (framesSinceRedraw + std::min (numSamples, framesBetweenRedraws), framesBetweenRedraws);
+
+    if (framesSinceRedraw < framesBetweenRedraws)
+        return;
+
+    const auto meterType = controls.meterType;
+    const auto position = meterValues[meterType == EngineControls::meterTypeGainReduction ? SignalPath::gainReductionReading : SignalPath::outputReading].load (std::memory_order_relaxed);
+
+    if (meterType == drawnMeterType && std::abs (position - drawnPosition) < 1.0e-3)
+        return;
+
+    drawnMeterType = meterType;
+    drawnPosition = position;
+    framesSinceRedraw = 0;
+    queueDraw->queue_draw (queueDraw->handle);
+}
+
+// The host's GUI thread, possibly beside run: it reads the needle run publishes.
+const LV2_Inline_Display_Image_Surface& Lv2Plugin::renderDisplay (std::uint32_t width, std::uint32_t maxHeight)
+{
+    const auto showsReduction = Parameters::isOn (values[Parameters::meterType].load (std::memory_order_relaxed));
+    const auto reading = showsReduction ? SignalPath::gainReductionReading : SignalPath::outputReading;
+    return display.render (width, maxHeight, meterValues[reading].load (std::memory_order_relaxed), showsReduction ? InlineDisplay::Scale::gainReduction : InlineDisplay::Scale::outputLevel);
 }
 
 // Any thread of the host's, possibly beside run: it reads the values run applies.

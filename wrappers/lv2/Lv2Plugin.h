@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "InlineDisplay.h"
 #include "PortLayout.h"
 #include "dsp/CompressorChannel.h"
 #include "dsp/Engine.h"
@@ -48,12 +49,18 @@ public:
     LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
+    /** The inline display's image at a width and at most maxHeight: what the editor's needle
+        shows now.
+    */
+    const LV2_Inline_Display_Image_Surface& renderDisplay (std::uint32_t width, std::uint32_t maxHeight);
+
 private:
-    Lv2Plugin (Variant variant, double sampleRate, int scratchCapacity, const LV2_URID_Map* map, LV2_Log_Log* log);
+    Lv2Plugin (Variant variant, double sampleRate, int scratchCapacity, const LV2_URID_Map* map, LV2_Log_Log* log, const LV2_Inline_Display* queueDraw);
 
     void readControlPorts() noexcept;
     void processInPlace (std::uint32_t numSamples) noexcept;
     void writeMeters (std::uint32_t numSamples) noexcept;
+    void askForRedraw (std::uint32_t numSamples) noexcept;
     void restoreBlock (const void* data, size_t size);
     Parameters::PlainValues currentValues() const noexcept;
     void takeControls() noexcept;
@@ -105,9 +112,20 @@ private:
         its log where it offers one (and to standard error otherwise).
     */
     LV2_Log_Logger logger {};
+
     const LV2_URID stateKey;
     const LV2_URID chunkType;
     const LV2_URID earlierStateKey;
     const LV2_URID stringType;
+
+    /** The inline display: the host's redraw request (where it offers one), how many frames
+        ran since the last request, and what the image showed then.
+    */
+    const LV2_Inline_Display* const queueDraw;
+    const std::uint32_t framesBetweenRedraws;
+    std::uint32_t framesSinceRedraw = 0;
+    double drawnPosition = -1.0;
+    int drawnMeterType = -1;
+    InlineDisplay display;
 };
 } // namespace qb4t7::lv2

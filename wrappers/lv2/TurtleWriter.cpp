@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "TurtleWriter.h"
 
+#include "InlineDisplay.h"
 #include "PortLayout.h"
 
 #include <cmath>
@@ -285,9 +286,10 @@ juce::String TurtleWriter::description() const
              << "\tlv2:microVersion " << micro << " ;\n"
              // Nothing is required: the URID map serves the state, the maximum block length
              // only sizes the engine's scratch, and the log takes messages.
-             << "\tlv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, log:log ;\n"
+             // Ardour draws the inline display in its mixer strip.
+             << "\tlv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, log:log, <" QB4T7_INLINE_DISPLAY__queue_draw "> ;\n"
              << "\topts:supportedOption bufsz:maxBlockLength ;\n"
-             << "\tlv2:extensionData state:interface ;\n"
+             << "\tlv2:extensionData state:interface, <" QB4T7_INLINE_DISPLAY__interface "> ;\n"
              << "\tui:ui <" << uiUri << "> ;\n"
              << "\tpg:mainInput <" << groupUri (variant, true) << "> ;\n"
              << "\tpg:mainOutput <" << groupUri (variant, false) << "> ;\n"
