@@ -4,7 +4,12 @@
 #include "FeatureLookup.h"
 #include "processor/Processor.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace juce
@@ -21,6 +26,50 @@ namespace
     void takeMessageThread()
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+
+    /** The scale the panel shows at, and whether the host sizes its window by that scale
+        itself (so the size the UI asks for is the panel's own).
+    */
+    struct Scale
+    {
+        float factor = 1.0f;
+        bool hostScalesItsWindow = false;
+    };
+
+    /** A scale that makes sense for a panel: from 1 (the panel's own size) to 4. */
+    float usableScale (double value) { return std::isfinite (value) ? static_cast<float> (juce::jlimit (1.0, 4.0, value)) : 1.0f; }
+
+    Scale scaleFor (const LV2_Feature* const* features)
+    {
+        // The host's own word: its options' ui:scaleFactor (a float), in device pixels.
+        const auto* map = findFeature<LV2_URID_Map> (features, LV2_URID__map);
+        const auto* options = findFeature<LV2_Options_Option> (features, LV2_OPTIONS__options);
+
+        if (map != nullptr && options != nullptr)
+        {
+            const auto key = map->map (map->handle, LV2_UI__scaleFactor);
+            const auto floatType = map->map (map->handle, LV2_ATOM__Float);
+
+            for (auto* o = options; o->key != 0; ++o)
+                if (o->key == key && o->type == floatType && o->size == sizeof (float) && o->value != nullptr)
+                    return { usableScale (*static_cast<const float*> (o->value)), false };
+        }
+
+        // Otherwise the desktop's: a GTK host scales the window it embeds the editor in by
+        // GDK_SCALE (a whole number), and by the X settings' scale as the framework reads it.
+        if (const auto* gdkScale = std::getenv ("GDK_SCALE"); gdkScale != nullptr && juce::String (gdkScale).getIntValue() > 1)
+            return { usableScale (juce::String (gdkScale).getIntValue()), true };
+
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        return { display != nullptr ? usableScale (display->scale) : 1.0f, true };
+    }
+
+    /** The framework's own scale for its windows, which it applies on top of a component's. */
+    float frameworkScale()
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        return display != nullptr && display->scale > 0.0 ? static_cast<float> (display->scale) : 1.0f;
     }
 
     /** The processor for a variant's channels, made as every format makes it. */
@@ -73,13 +122,23 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (const char* pluginUri, LV2UI_Write_Functio
     if (ui->editor == nullptr)
         return {};
 
-    auto& editor = *ui->editor;
-    editor.setVisible (true);
-    editor.addToDesktop (0, const_cast<void*> (parent));
-    *widget = editor.getWindowHandle();
+    // The window's size in device pixels is the panel's at the scale; the framework already
+    // multiplies a window by its own display scale, so the editor takes only the rest.
+    const auto scale = scaleFor (features);
+    ui->window = std::make_unique<EditorWindow> (*ui->editor, scale.factor / frameworkScale());
 
+    auto& window = *ui->window;
+    window.setVisible (true);
+    window.addToDesktop (0, const_cast<void*> (parent));
+    *widget = window.getWindowHandle();
+
+    // A host that scales its window itself wants the panel's own size; any other the
+    // window's, in device pixels.
     if (const auto* resize = findFeature<LV2UI_Resize> (features, LV2_UI__resize))
-        resize->ui_resize (resize->handle, editor.getWidth(), editor.getHeight());
+    {
+        const auto factor = scale.hostScalesItsWindow ? 1.0f : scale.factor;
+        resize->ui_resize (resize->handle, juce::roundToInt (static_cast<float> (ui->editor->getWidth()) * factor), juce::roundToInt (static_cast<float> (ui->editor->getHeight()) * factor));
+    }
 
     return ui;
 }
@@ -117,7 +176,10 @@ Lv2Ui::~Lv2Ui()
     for (auto* parameter : parameters)
         parameter->removeListener (this);
 
-    // The processor is told before the editor goes, so it never holds a deleted editor.
+    // The window goes first (it shows the editor), and the processor is told before the
+    // editor goes, so it never holds a deleted editor.
+    window.reset();
+
     if (editor != nullptr)
         processor.editorBeingDeleted (editor.get());
 

@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "EditorWindow.h"
 #include "PortLayout.h"
 
 #include <lv2/core/lv2.h>
@@ -31,6 +32,10 @@ namespace qb4t7::lv2
     changes of a port (its automation, a restored state's port values) reach the parameter at
     once, without a write back.
     The host drives the framework's messages (painting, timers, input) through idle().
+
+    The panel shows at the host's scale: the ui:scaleFactor the host gives in its options, or
+    else the desktop's (a GTK host's GDK_SCALE, or the framework's display scale from the X
+    settings), and fills the window it is given.
 */
 class Lv2Ui final : private juce::AudioProcessorParameter::Listener
 {
@@ -72,6 +77,7 @@ private:
     /** Which controls the user holds (a change gesture is open). */
     std::vector<bool> held;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorWindow> window;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Ui)
 };

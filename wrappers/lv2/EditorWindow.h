@@ -1,0 +1,24 @@
+// QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qb4t7::lv2
+{
+/** The window the editor shows in inside the host's: the editor at a scale, filling it. The
+    panel's artwork is drawn at twice the panel's size, so up to that scale it stays sharp;
+    hit areas and tooltips scale with the panel.
+*/
+class EditorWindow final : public juce::Component
+{
+public:
+    /** Holds the editor (which its owner keeps) at editorScale, a window of that size. */
+    EditorWindow (juce::Component& editor, float editorScale);
+
+    void resized() override;
+
+private:
+    juce::Component& editor;
+    const float editorScale;
+};
+} // namespace qb4t7::lv2
