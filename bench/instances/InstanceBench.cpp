@@ -561,6 +561,9 @@ Result measureInChild (const std::string& self, const Subject& subject, const st
 
     close (pipeEnds[0]);
 
+    while (! line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+
     int status = 0;
     while (waitpid (child, &status, 0) < 0 && errno == EINTR)
     {
