@@ -688,7 +688,7 @@ int run (const std::vector<std::string>& args)
             continue;
         }
 
-        std::printf ("| %s | %.2f | %.3f | %.0f |\n", list[subject].label, median (first), median (further), median (memory));
+        std::printf ("| %s | %.2f | %.3f | %.1f |\n", list[subject].label, median (first), median (further), median (memory));
     }
 
     return exitCode;
