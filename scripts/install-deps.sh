@@ -10,7 +10,7 @@ packages=(
   libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   lv2-dev lilv-utils liblilv-dev sordi
-  zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins
+  zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins ardour-lv2-plugins
   ardour jalv jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth

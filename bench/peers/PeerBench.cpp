@@ -3,7 +3,8 @@
 // hosting in one run: same stereo noise, 48 kHz, every plug-in set so that it compresses, at
 // each of several block sizes (a host with small buffers, or one that splits its cycle at
 // automation points, calls a plug-in for a few frames at a time). Prints a markdown table of
-// the median cost per stereo frame, a column per block size.
+// the median cost per stereo frame, a column per block size, and how far each plug-in's output
+// rises for a 12 dB rise of the noise: the check that every row compresses about as hard.
 #include "PluginHost.h"
 #include "SourcePaths.h"
 
@@ -47,12 +48,14 @@ struct Subject
 
 // Every peer at a -30 dB threshold, ratio 8:1 (x42 darc: its full ratio), 10 ms attack, 80 ms
 // release and no make-up gain, so that the noise below (peaks at -6 dBFS, RMS about -17 dBFS)
-// is compressed all the time. Ours compresses at its defaults: Input -8 dB drives the
-// detector well above its threshold, Output +8 dB, Mix 100 %.
+// is compressed all the time. Ours has no threshold or ratio of its own: Input sets both, and
+// at its default (-8 dB) it compresses gently, its output rising 11.4 dB for the noise's 12.
+// At +17 dB its output rises 1.5 dB, in the middle of the peers' 0.4 to 2.0 dB, so that every
+// row does comparable work; the rest at the defaults (Output +8 dB, Mix 100 %, no switches).
 std::vector<Subject> subjects (const juce::String& ourUri)
 {
     return {
-        { "QB4T7 (defaults)", ourUri, {} },
+        { "QB4T7 Stereo (Input +17 dB)", ourUri, { { "Input", "17" } } },
         { "ZamCompX2",
           "urn:zamaudio:ZamCompX2",
           { { "thr", "-30" }, { "rat", "8" }, { "att", "10" }, { "rel", "80" }, { "kn", "0" }, { "mak", "0" } } },
@@ -62,6 +65,9 @@ std::vector<Subject> subjects (const juce::String& ourUri)
         { "LSP Compressor Stereo",
           "http://lsp-plug.in/plugins/lv2/compressor_stereo",
           { { "al", "0.0316228" }, { "cr", "8" }, { "at", "10" }, { "rt", "80" }, { "mk", "1" } } },
+        { "ACE Compressor stereo",
+          "urn:ardour:a-comp#stereo",
+          { { "thr", "-30" }, { "rat", "8" }, { "att", "10" }, { "rel", "80" }, { "kn", "0" }, { "mak", "0" } } },
         { "x42 darc stereo",
           "http://gareus.org/oss/lv2/darc#stereo",
           { { "threshold", "-30" }, { "Ratio", "1" }, { "attack", "0.01" }, { "release", "0.08" }, { "inputgain", "0" } } },
