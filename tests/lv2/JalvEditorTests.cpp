@@ -2,8 +2,10 @@
 // The editor in a real GTK host: jalv.gtk3 embeds X11 UIs through its toolkit's plug-in UI
 // library (suil), on a JACK dummy server of the test's own.
 #include "ScreenProbe.h"
+#include "SnapshotComparison.h"
 #include "SourcePaths.h"
 #include "TolerantXErrors.h"
+#include "UiHost.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +104,8 @@ namespace
 class JalvSession
 {
 public:
-    JalvSession()
+    /** gdkScale: the desktop's scale as GTK reads it (GDK_SCALE), 0 for none. */
+    explicit JalvSession (int gdkScale = 0)
         : scratch (std::filesystem::temp_directory_path() / ("qb4t7-jalv-editor-" + std::to_string (getpid())))
     {
         std::filesystem::create_directories (scratch);
@@ -115,6 +118,9 @@ public:
             "LV2_PATH=" + std::filesystem::path (qb4t7::paths::lv2Bundle).parent_path().string(),
             "PATH=/usr/bin:/bin",
         };
+
+        if (gdkScale > 0)
+            environment.push_back ("GDK_SCALE=" + std::to_string (gdkScale));
 
         // The X server's cookie (xvfb-run writes one), so jalv may connect as the test does.
         if (const auto* cookie = std::getenv ("XAUTHORITY"))
@@ -226,6 +232,45 @@ TEST (Lv2EditorInJalv, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ (qb4t7::test::tooltipFaults (shown[i], panel.width, panel.height), "") << qb4t7::test::controlsWithTooltips()[i].name;
 
+    EXPECT_TRUE (jalv->isRunning()) << fileText (session.logPath());
+#endif
+}
+
+TEST (Lv2EditorInJalv, OnADesktopAtTwiceTheScaleThePanelFillsItsWindowSharp)
+{
+#if ! defined(QB4T7_JALV_GTK) || ! defined(QB4T7_JACKD)
+    GTEST_SKIP() << "jalv.gtk3 or jackd is not installed, or this is a sanitizer build (jalv would load an instrumented plug-in)";
+#else
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor tests need an X server (xvfb-run)";
+    // jalv gives its UI no scale of its own: GTK scales the window it embeds the editor in by
+    // GDK_SCALE, and the panel fills it at that scale.
+    const JalvSession session (2);
+    qb4t7::test::installTolerantXErrorHandler();
+    qb4t7::test::ScreenProbe screen;
+    ASSERT_TRUE (screen.isOpen());
+
+    const auto jalv = session.open (QB4T7_LV2_URI);
+    const auto sleep = [] (int ms)
+    { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); };
+
+    constexpr int width = 2 * qb4t7::test::panelWidth;
+    constexpr int height = 2 * qb4t7::test::panelHeight;
+    const auto panel = qb4t7::test::settledWindow (
+        screen, [&screen]
+        { return screen.windowOfSize ("QB4T7 Stereo", width, height); },
+        sleep);
+    ASSERT_FALSE (panel.isEmpty()) << "no window of " << width << " x " << height << "; jalv's output:\n"
+                                   << fileText (session.logPath());
+
+    // The pointer away from the panel, so no tooltip shows.
+    screen.movePointer (screen.screenArea().right() - 1, screen.screenArea().bottom() - 1);
+    sleep (1500);
+
+    const auto shown = screen.capture (panel);
+    qb4t7::lv2test::UiHost::writePpm ("jalv-editor-scale-2.ppm", shown, panel.width, panel.height);
+    const auto comparison = qb4t7::lv2test::compareWithSnapshot (shown, panel.width, panel.height, 2.0f);
+    EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
+                                       << " pixels close, mean difference " << comparison.meanDifference;
     EXPECT_TRUE (jalv->isRunning()) << fileText (session.logPath());
 #endif
 }

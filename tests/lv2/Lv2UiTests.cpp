@@ -2,16 +2,19 @@
 // The bundle's editor as an embedding host meets it: in the host's window, in a binary of its
 // own that reaches the instance through its ports alone, with every change a user makes
 // written to the host's ports.
+#include "SnapshotComparison.h"
 #include "UiHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 // Last: Xlib's macros (None, Bool, Status) would rewrite the test framework's own names.
 #include <X11/Xlib.h>
@@ -277,6 +280,43 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
     }
 
     EXPECT_NE (region (ui, 35, 54, 325, 66), atRest);
+}
+
+TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
+{
+    // A host that gives its scale in its options (as Ardour does) gets the panel at that scale,
+    // filling a window of that size, as `qb4t7 snapshot --scale` draws it.
+    for (const auto scale : { 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+        UiFeatures features;
+        features.scaleFactor = scale;
+        UiHost ui (host(), plugin, features);
+        ASSERT_TRUE (ui.open());
+
+        const auto width = static_cast<int> (std::lround (396 * scale));
+        const auto height = static_cast<int> (std::lround (478 * scale));
+        EXPECT_EQ (ui.requestedWidth, width);
+        EXPECT_EQ (ui.requestedHeight, height);
+
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (ui.display(), ui.widget(), &attributes);
+        EXPECT_EQ (attributes.width, width);
+        EXPECT_EQ (attributes.height, height);
+
+        pumpUntilPainted (ui);
+        ui.pump (500);
+        int shownWidth = 0, shownHeight = 0;
+        const auto shown = ui.capture (shownWidth, shownHeight);
+        ASSERT_EQ (shownWidth, width);
+        ASSERT_EQ (shownHeight, height);
+
+        UiHost::writePpm ("lv2-editor-scale-" + std::to_string (scale) + ".ppm", shown, width, height);
+        const auto comparison = qb4t7::lv2test::compareWithSnapshot (shown, width, height, scale);
+        EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
+                                           << " pixels close, mean difference " << comparison.meanDifference;
+    }
 }
 
 TEST (Lv2Editor, NeedsOnlyAParentWindow)

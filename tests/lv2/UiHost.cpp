@@ -3,6 +3,8 @@
 
 #include "TolerantXErrors.h"
 
+#include <lv2/atom/atom.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -111,6 +113,12 @@ bool UiHost::open()
         featureData.push_back ({ LV2_UI__touch, &touchData });
     if (which.resize)
         featureData.push_back ({ LV2_UI__resize, &resizeData });
+
+    options.clear();
+    if (which.scaleFactor > 0.0f)
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, host.urid (LV2_UI__scaleFactor), sizeof (float), host.urid (LV2_ATOM__Float), &which.scaleFactor });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+    featureData.push_back ({ LV2_OPTIONS__options, options.data() });
 
     features.clear();
     for (const auto& f : featureData)
@@ -247,9 +255,13 @@ void UiHost::touchFunction (void* handle, std::uint32_t port, bool grabbed)
 
 int UiHost::resizeFunction (void* handle, int width, int height)
 {
+    // As a host does: its window takes the size asked for.
     auto& self = *static_cast<UiHost*> (handle);
     self.requestedWidth = width;
     self.requestedHeight = height;
+    if (width > 0 && height > 0)
+        XResizeWindow (self.xDisplay, self.parentWindow, static_cast<unsigned> (width), static_cast<unsigned> (height));
+    XSync (self.xDisplay, False);
     return 0;
 }
 } // namespace qb4t7::lv2test

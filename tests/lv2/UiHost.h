@@ -3,6 +3,7 @@
 
 #include "LilvHost.h"
 
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <string>
@@ -18,6 +19,7 @@ struct UiFeatures
     bool parent = true;
     bool touch = true;
     bool resize = true;
+    float scaleFactor = 0.0f; // the host's ui:scaleFactor in its options; 0: no option
 };
 
 /** The host's side of a plug-in's X11 UI: a parent window on the X server, the features an
@@ -111,6 +113,7 @@ private:
 
     LV2UI_Touch touchData {};
     LV2UI_Resize resizeData {};
+    std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> featureData;
     std::vector<const LV2_Feature*> features;
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <tuple>
+
 namespace qb4t7
 {
 namespace
@@ -86,6 +88,9 @@ namespace
             { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--input", "50" },
             { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--frob" },
             { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale", "3" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale", "0.5" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale", "nan" },
+            { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale", "1e0" },
             { "snapshot", folder.getChildFile ("s.png").getFullPathName(), "--scale" },
             { "snapshot", folder.getChildFile ("s.jpg").getFullPathName() },
             { "snapshot" },
@@ -119,12 +124,17 @@ namespace
 
     TEST_F (CommandLine, SnapshotTakesTheSharedOptionsAndItsScale)
     {
-        const auto png = folder.getChildFile ("editor.png");
-        const auto run = runCli ({ "snapshot", png.getFullPathName(), "--scale", "2", "--input", "3", "--relaxed", "--precision", "double" });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        const auto picture = juce::ImageFileFormat::loadFrom (png);
-        EXPECT_EQ (picture.getWidth(), 792);
-        EXPECT_EQ (picture.getHeight(), 956);
+        // A desktop's scales: the panel's size times the scale, rounded.
+        for (const auto& [scale, width, height] : { std::tuple { "2", 792, 956 }, std::tuple { "1.5", 594, 717 } })
+        {
+            SCOPED_TRACE (scale);
+            const auto png = folder.getChildFile ("editor.png");
+            const auto run = runCli ({ "snapshot", png.getFullPathName(), "--scale", scale, "--input", "3", "--relaxed", "--precision", "double" });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            const auto picture = juce::ImageFileFormat::loadFrom (png);
+            EXPECT_EQ (picture.getWidth(), width);
+            EXPECT_EQ (picture.getHeight(), height);
+        }
     }
 
     TEST_F (CommandLine, NeverOverwritesTheInput)

@@ -56,16 +56,18 @@ int runSnapshotCommand (const juce::StringArray& args)
     if (const auto error = flags.parse (args, files); error.isNotEmpty())
         return cli::usageError (error);
     if (files.size() != 1)
-        return cli::usageError ("snapshot takes one output file: qb4t7 snapshot OUT.png [--scale 1|2] [options]");
+        return cli::usageError ("snapshot takes one output file: qb4t7 snapshot OUT.png [--scale 1 to 2] [options]");
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
     if (! output.hasFileExtension ("png"))
         return cli::usageError ("the snapshot's file must end in .png, not '" + files[0] + "'");
 
+    // The artwork is drawn at twice the panel's size: any scale up to that is sharp (a
+    // desktop's 1.25, 1.5 or 2, or a host's own factor).
     const auto scaleWord = flags.getCommandValue ("--scale").value_or ("1");
-    if (scaleWord != "1" && scaleWord != "2")
-        return cli::usageError ("--scale takes 1 or 2, not '" + scaleWord + "'");
-    const auto scale = scaleWord == "2" ? 2.0f : 1.0f;
+    const auto scale = static_cast<float> (scaleWord.getDoubleValue());
+    if (! scaleWord.containsOnly ("0123456789.") || scaleWord.isEmpty() || ! (scale >= 1.0f && scale <= 2.0f))
+        return cli::usageError ("--scale takes a number from 1 to 2, not '" + scaleWord + "'");
 
     Processor processor;
     flags.applyTo (processor);

@@ -17,7 +17,7 @@ void printUsage()
                  "  qb4t7 demo [DIR] [options]      render a generated demo (default folder qb4t7-demo)\n"
                  "  qb4t7 state [options]           print the saved-state block for these settings\n"
                  "  qb4t7 params                    list the parameters\n"
-                 "  qb4t7 snapshot OUT.png [--scale 1|2] [options]\n"
+                 "  qb4t7 snapshot OUT.png [--scale 1 to 2] [options]\n"
                  "                                  render the editor off-screen to a PNG\n"
                  "  qb4t7 plot curves|step|deep OUT.png [--csv FILE] [options]\n"
                  "                                  measure how it responds and draw it\n\n"

@@ -15,10 +15,19 @@ public:
     /** Holds the editor (which its owner keeps) at editorScale, a window of that size. */
     EditorWindow (juce::Component& editor, float editorScale);
 
+    /** Shows the editor at another scale, the window sized to it. */
+    void setEditorScale (float newScale);
+    float getEditorScale() const noexcept { return editorScale; }
+
+    /** The window keeps the editor's size at its scale: a size imposed from outside (an
+        embedding toolkit's) is undone at once.
+    */
     void resized() override;
 
 private:
+    juce::Rectangle<int> scaledBounds() const;
+
     juce::Component& editor;
-    const float editorScale;
+    float editorScale = 1.0f;
 };
 } // namespace qb4t7::lv2

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Last: Xlib's macros would rewrite the framework's names.
+#include <X11/Xlib.h>
+
 namespace juce
 {
 // The framework's Linux message loop, one pass of it: what a host-driven loop calls.
@@ -122,23 +125,24 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create (const char* pluginUri, LV2UI_Write_Functio
     if (ui->editor == nullptr)
         return {};
 
-    // The window's size in device pixels is the panel's at the scale; the framework already
-    // multiplies a window by its own display scale, so the editor takes only the rest.
+    // The window's size in device pixels is the panel's at the scale it shows at first; the
+    // framework already multiplies a window by its own display scale, so the editor takes only
+    // the rest. A host that scales its window itself is first shown the panel's own size (it
+    // takes the window's first size for the panel's), and the panel follows once it grows.
     const auto scale = scaleFor (features);
-    ui->window = std::make_unique<EditorWindow> (*ui->editor, scale.factor / frameworkScale());
+    ui->scale = scale.factor;
+    ui->hostScalesItsWindow = scale.hostScalesItsWindow;
+    ui->hostWindow = static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (parent));
+    const auto firstScale = scale.hostScalesItsWindow ? 1.0f : scale.factor;
+    ui->window = std::make_unique<EditorWindow> (*ui->editor, firstScale / frameworkScale());
 
     auto& window = *ui->window;
     window.setVisible (true);
     window.addToDesktop (0, const_cast<void*> (parent));
     *widget = window.getWindowHandle();
 
-    // A host that scales its window itself wants the panel's own size; any other the
-    // window's, in device pixels.
     if (const auto* resize = findFeature<LV2UI_Resize> (features, LV2_UI__resize))
-    {
-        const auto factor = scale.hostScalesItsWindow ? 1.0f : scale.factor;
-        resize->ui_resize (resize->handle, juce::roundToInt (static_cast<float> (ui->editor->getWidth()) * factor), juce::roundToInt (static_cast<float> (ui->editor->getHeight()) * factor));
-    }
+        resize->ui_resize (resize->handle, juce::roundToInt (static_cast<float> (ui->editor->getWidth()) * firstScale), juce::roundToInt (static_cast<float> (ui->editor->getHeight()) * firstScale));
 
     return ui;
 }
@@ -179,6 +183,9 @@ Lv2Ui::~Lv2Ui()
     // The window goes first (it shows the editor), and the processor is told before the
     // editor goes, so it never holds a deleted editor.
     window.reset();
+
+    if (hostDisplay != nullptr)
+        XCloseDisplay (hostDisplay);
 
     if (editor != nullptr)
         processor.editorBeingDeleted (editor.get());
@@ -239,9 +246,38 @@ void Lv2Ui::portEvent (std::uint32_t portIndex, std::uint32_t bufferSize, std::u
         parameters[index]->setValue (parameters[index]->convertTo0to1 (value));
 }
 
+void Lv2Ui::fillTheHostsWindow()
+{
+    const auto target = scale / frameworkScale();
+
+    if (! hostScalesItsWindow || scale <= 1.0f || window == nullptr || window->getEditorScale() == target)
+        return;
+
+    if (hostDisplay == nullptr)
+        hostDisplay = XOpenDisplay (nullptr);
+
+    if (hostDisplay == nullptr)
+        return;
+
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    const auto known = XGetGeometry (hostDisplay, static_cast<::Window> (hostWindow), &root, &x, &y, &width, &height, &border, &depth) != 0;
+
+    const auto panelWidth = static_cast<float> (editor->getWidth());
+    const auto panelHeight = static_cast<float> (editor->getHeight());
+
+    if (known && static_cast<float> (width) >= std::floor (panelWidth * scale) && static_cast<float> (height) >= std::floor (panelHeight * scale))
+    {
+        window->setEditorScale (target);
+        window->setTopLeftPosition (0, 0);
+    }
+}
+
 int Lv2Ui::idle()
 {
     takeMessageThread();
+    fillTheHostsWindow();
 
     // A bounded pass: a message that keeps posting itself cannot hold the host's thread.
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)

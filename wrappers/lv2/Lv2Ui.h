@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+struct _XDisplay;
+
 namespace qb4t7
 {
 class Processor;
@@ -78,6 +80,19 @@ private:
     std::vector<bool> held;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<EditorWindow> window;
+
+    /** The scale the panel is to show at, and the host's window (an X window) it fills. */
+    float scale = 1.0f;
+    bool hostScalesItsWindow = false;
+    unsigned long hostWindow = 0;
+    /** The UI's own connection to the X server, to read the host's window, while it waits. */
+    ::_XDisplay* hostDisplay = nullptr;
+
+    /** A host that scales its own window (a GTK host by the desktop's scale) first shows the
+        panel at its own size, then grows its window by the scale: the panel then takes the
+        scale and fills the window.
+    */
+    void fillTheHostsWindow();
 
     JUCE_DECLARE_NON_COPYABLE (Lv2Ui)
 };
