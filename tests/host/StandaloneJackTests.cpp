@@ -37,6 +37,7 @@ namespace
     // Generous bounds for a loaded 2-core machine; nothing waits longer than it must.
     constexpr int serverStartMs = 30000;
     constexpr int portsAppearMs = 60000;
+    constexpr int connectMs = 10000;
     constexpr int playMs = 120000;
     constexpr int quitMs = 60000;
 
@@ -202,17 +203,19 @@ namespace
 
         int sampleRateOfServer() const { return rate; }
 
-        /** Whether every named port is in the graph, asking again until the timeout. */
-        bool waitForPorts (const std::vector<std::string>& names, int timeoutMs) const
+        /** Whether every named port is in the graph (or, with present false, none is), asking
+            again until the timeout.
+        */
+        bool waitForPorts (const std::vector<std::string>& names, int timeoutMs, bool present = true) const
         {
-            const auto allThere = [&]
-            { return std::all_of (names.begin(), names.end(), [this] (const std::string& n)
-                                  { return jack_port_by_name (client, n.c_str()) != nullptr; }); };
+            const auto done = [&]
+            { return std::all_of (names.begin(), names.end(), [this, present] (const std::string& n)
+                                  { return (jack_port_by_name (client, n.c_str()) != nullptr) == present; }); };
 
-            for (auto waited = 0; ! allThere() && waited < timeoutMs; waited += 100)
+            for (auto waited = 0; ! done() && waited < timeoutMs; waited += 100)
                 juce::Thread::sleep (100);
 
-            return allThere();
+            return done();
         }
 
         int flagsOf (const std::string& port) const
@@ -221,20 +224,45 @@ namespace
             return p != nullptr ? jack_port_flags (p) : 0;
         }
 
-        /** Connects two ports by name; true once the graph holds the connection. */
+        /** Connects two ports by name; true once the graph holds the connection, which a
+            busy server can show a few periods after it was asked.
+        */
         bool connect (const std::string& source, const std::string& destination) const
         {
-            jack_connect (client, source.c_str(), destination.c_str());
-            auto* const from = jack_port_by_name (client, source.c_str());
-            return from != nullptr && jack_port_connected_to (from, destination.c_str()) != 0;
+            const auto isConnected = [&]
+            {
+                auto* const from = jack_port_by_name (client, source.c_str());
+                return from != nullptr && jack_port_connected_to (from, destination.c_str()) != 0;
+            };
+
+            for (auto waited = 0; ! isConnected() && waited < connectMs; waited += 100)
+            {
+                jack_connect (client, source.c_str(), destination.c_str());
+                juce::Thread::sleep (100);
+            }
+
+            return isConnected();
         }
 
         std::string portName (const char* shortName) const { return std::string (toneClientName) + ":" + shortName; }
 
+        /** Plays the quiet tone until it comes back. The app unmutes its input only once its
+            message loop runs, which on a busy machine can be seconds after its ports appear.
+        */
+        bool playUntilHeard (int timeoutMs)
+        {
+            stage.store (leadIn, std::memory_order_release);
+
+            for (auto waited = 0; ! heard.load (std::memory_order_acquire) && waited < timeoutMs; waited += 100)
+                juce::Thread::sleep (100);
+
+            return heard.load (std::memory_order_acquire);
+        }
+
         /** Plays the whole sequence from its first frame and records the while. */
         bool playAndRecord (int timeoutMs)
         {
-            playing.store (true, std::memory_order_release);
+            stage.store (measuring, std::memory_order_release);
 
             for (auto waited = 0; ! isFinished() && waited < timeoutMs; waited += 100)
                 juce::Thread::sleep (100);
@@ -281,9 +309,29 @@ namespace
             const std::array<const float*, 2> in { static_cast<const float*> (jack_port_get_buffer (self.recordPorts[0], frames)),
                                                    static_cast<const float*> (jack_port_get_buffer (self.recordPorts[1], frames)) };
             const auto start = self.framesDone.load (std::memory_order_relaxed);
-            const auto isPlaying = self.playing.load (std::memory_order_acquire);
+            const auto current = self.stage.load (std::memory_order_acquire);
+            const auto isPlaying = current == measuring;
             const auto segmentFrames = self.totalFrames / amplitudes.size();
             const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+
+            if (current == leadIn)
+            {
+                double sentSquares = 0.0, receivedSquares = 0.0;
+                for (size_t i = 0; i < frames; ++i)
+                {
+                    const auto phase = twoPi * frequency * static_cast<double> (self.leadInFrames + i) / static_cast<double> (self.rate);
+                    out[i] = amplitudes[0] * static_cast<float> (std::sin (phase));
+                    sentSquares += static_cast<double> (out[i]) * static_cast<double> (out[i]);
+                    receivedSquares += static_cast<double> (in[0][i]) * static_cast<double> (in[0][i]);
+                }
+                self.leadInFrames += frames;
+
+                // Within 10 dB of what went out: the app passes its input on.
+                if (receivedSquares > 0.1 * sentSquares)
+                    self.heard.store (true, std::memory_order_release);
+
+                return 0;
+            }
 
             for (size_t i = 0; i < frames; ++i)
             {
@@ -314,7 +362,16 @@ namespace
         size_t totalFrames = 0;
         std::vector<float> sent;
         std::array<std::vector<float>, 2> received;
-        std::atomic<bool> playing { false };
+        enum Stage
+        {
+            silent,
+            leadIn,
+            measuring
+        };
+
+        std::atomic<Stage> stage { silent };
+        std::atomic<bool> heard { false };
+        size_t leadInFrames = 0; // the audio thread's alone
         std::atomic<size_t> framesDone { 0 };
     };
 
@@ -404,13 +461,16 @@ TEST (StandaloneOnJack, JoinsTheGraphCompressesAToneAndKeepsTheDeviceOverARestar
         ASSERT_TRUE (tone.isOpen()) << "no JACK server: " << server.jackd.output();
         ASSERT_EQ (tone.sampleRateOfServer(), sampleRate);
 
+        // The app that ran before has left the graph, so its client's name is free again.
+        std::vector<std::string> appPorts (appInputs);
+        appPorts.insert (appPorts.end(), appOutputs.begin(), appOutputs.end());
+        ASSERT_TRUE (tone.waitForPorts (appPorts, portsAppearMs, false)) << "the app's ports stayed after it quit";
+
         Program app ({ qb4t7::paths::standalone },
                      { "HOME=" + home.getFullPathName().toStdString(), "JACK_DEFAULT_SERVER=" + server.name },
                      folder.getChildFile (sitting.log));
 
         // Its ports appear in the graph, two inputs and two outputs.
-        std::vector<std::string> appPorts (appInputs);
-        appPorts.insert (appPorts.end(), appOutputs.begin(), appOutputs.end());
         ASSERT_TRUE (tone.waitForPorts (appPorts, portsAppearMs)) << "the app's JACK ports did not appear; it wrote:\n"
                                                                   << app.output();
         for (const auto& port : appInputs)
@@ -427,6 +487,7 @@ TEST (StandaloneOnJack, JoinsTheGraphCompressesAToneAndKeepsTheDeviceOverARestar
         // A quiet tone comes back at about its own level (the defaults' Input and Output cancel
         // below the threshold); a loud one comes back with less gain: compressed. The defaults
         // compress gently, by about 1.4 dB at this level.
+        ASSERT_TRUE (tone.playUntilHeard (playMs)) << "nothing came back through the app";
         ASSERT_TRUE (tone.playAndRecord (playMs)) << "the graph did not run";
         for (size_t channel = 0; channel < 2; ++channel)
         {
