@@ -125,27 +125,30 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
+    const auto place = [] (juce::Component& component, const layout::Box& box)
+    { component.setBounds (box.x, box.y, box.width, box.height); };
+
     meterFace->setBounds (0, 0, getWidth(), getHeight());
-    vuMeter->setBounds (35, 54, 325, 66);
+    place (*vuMeter, layout::needleArea);
     background->setBounds (0, 0, getWidth(), getHeight());
 
     versionLabel->getProperties().set ("fontHeight", versionFontHeight);
-    versionLabel->setBounds (312, 50, 50, 13);
+    place (*versionLabel, layout::versionLabel);
 
-    mixSlider->setBounds (79, 121, 42, 19);
+    place (*mixSlider, layout::mixBar);
 
     meterTypeSelector->buttonPositions.clearQuick();
-    meterTypeSelector->buttonPositions.add (0);
-    meterTypeSelector->buttonPositions.add (53);
-    meterTypeSelector->setBounds (276, 121, 123, 22);
+    for (const auto& button : layout::selectorButtons)
+        meterTypeSelector->buttonPositions.add (button.x - layout::selector.x);
+    place (*meterTypeSelector, layout::selector);
 
-    inputKnob->setBounds (46, 185, 153, 178);
-    outputKnob->setBounds (201, 185, 153, 178);
-    deepButton->setBounds (67, 416, 28, 28);
-    relaxedButton->setBounds (143, 416, 28, 28);
-    dualMonoButton->setBounds (220, 416, 28, 28);
-    negativeButton->setBounds (295, 416, 28, 28);
-    bypassButton->setBounds (46, 66, 307, 58);
+    place (*inputKnob, layout::inputKnob);
+    place (*outputKnob, layout::outputKnob);
+    place (*deepButton, layout::switchButtons[0]);
+    place (*relaxedButton, layout::switchButtons[1]);
+    place (*dualMonoButton, layout::switchButtons[2]);
+    place (*negativeButton, layout::switchButtons[3]);
+    place (*bypassButton, layout::bypassArea);
 }
 
 void MainComponent::timerCallback()

@@ -7,6 +7,7 @@
 #include "controls/Label_Ostrevane.h"
 #include "controls/RadioButton.h"
 #include "controls/VuMeterIndicator.h"
+#include "look/PanelLayout.h"
 #include "processor/Processor.h"
 
 #include <memory>
@@ -26,8 +27,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr int panelWidth = 396;
-    static constexpr int panelHeight = 478;
+    static constexpr int panelWidth = layout::panelWidth;
+    static constexpr int panelHeight = layout::panelHeight;
     static constexpr int meterIntervalMs = 47;
 
 private:

@@ -57,8 +57,8 @@ TEST_P (Editor, OpensInAWindowAndClosesRepeatedly)
             pumpMessages (200);
 
             // The panel has a fixed size.
-            EXPECT_EQ (editor->getWidth(), 396);
-            EXPECT_EQ (editor->getHeight(), 478);
+            EXPECT_EQ (editor->getWidth(), test::panelWidth);
+            EXPECT_EQ (editor->getHeight(), test::panelHeight);
 
             window.clearContentComponent();
         }

@@ -241,14 +241,16 @@ PixelArea settledWindow (const ScreenProbe& screen, const std::function<PixelAre
 
 const std::vector<PanelControl>& controlsWithTooltips()
 {
+    const auto lampAt = [] (float coordinate)
+    { return static_cast<int> (coordinate); };
     static const std::vector<PanelControl> controls {
         { "Mix", 100, 130 },
         { "Input", 122, 250 },
         { "Output", 277, 250 },
-        { "Deep", 81, 430 },
-        { "Relaxed", 157, 430 },
-        { "Dual Mono", 234, 430 },
-        { "Negative", 309, 430 },
+        { "Deep", lampAt (layout::switchLampX[0]), lampAt (layout::switchLampY) },
+        { "Relaxed", lampAt (layout::switchLampX[1]), lampAt (layout::switchLampY) },
+        { "Dual Mono", lampAt (layout::switchLampX[2]), lampAt (layout::switchLampY) },
+        { "Negative", lampAt (layout::switchLampX[3]), lampAt (layout::switchLampY) },
         { "Bypass", 200, 90 },
     };
 

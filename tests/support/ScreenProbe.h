@@ -1,6 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+// By its path from here: every test program that compiles the probe finds it so.
+#include "../../src/look/PanelLayout.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,8 +99,8 @@ struct PanelControl
 const std::vector<PanelControl>& controlsWithTooltips();
 
 /** The panel's size on screen. */
-constexpr int panelWidth = 396;
-constexpr int panelHeight = 478;
+constexpr int panelWidth = layout::panelWidth;
+constexpr int panelHeight = layout::panelHeight;
 
 /** Rests the pointer on the panel's background, where no tooltip shows, then on each control
     of a panel shown at panel, and returns the tooltip each shows, or an empty one after ten

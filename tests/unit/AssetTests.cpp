@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "look/PanelImages.h"
+#include "look/PanelLayout.h"
 
 #include <QB4T7Assets.h>
 #include <gtest/gtest.h>
@@ -23,11 +24,11 @@ namespace
     };
 
     const EmbeddedImage embeddedImages[] = {
-        { "panel background", &PanelImages::background, QB4T7Assets::panel_background_png, QB4T7Assets::panel_background_pngSize, 792, 956, 6 },
-        { "knob filmstrip", &PanelImages::knobFilmstrip, QB4T7Assets::knob_filmstrip_png, QB4T7Assets::knob_filmstrip_pngSize, 306, 53568, 3 },
+        { "panel background", &PanelImages::background, QB4T7Assets::panel_background_png, QB4T7Assets::panel_background_pngSize, layout::panelWidthPixels, layout::panelHeightPixels, 6 },
+        { "knob filmstrip", &PanelImages::knobFilmstrip, QB4T7Assets::knob_filmstrip_png, QB4T7Assets::knob_filmstrip_pngSize, layout::knobFrameWidth, 53568, 3 },
         { "lit lamp", &PanelImages::lampLit, QB4T7Assets::lamp_lit_png, QB4T7Assets::lamp_lit_pngSize, 50, 50, 3 },
-        { "meter face", &PanelImages::meterFace, QB4T7Assets::meter_face_png, QB4T7Assets::meter_face_pngSize, 792, 956, 6 },
-        { "needle", &PanelImages::needle, QB4T7Assets::needle_png, QB4T7Assets::needle_pngSize, 38, 130, 6 },
+        { "meter face", &PanelImages::meterFace, QB4T7Assets::meter_face_png, QB4T7Assets::meter_face_pngSize, layout::panelWidthPixels, layout::panelHeightPixels, 6 },
+        { "needle", &PanelImages::needle, QB4T7Assets::needle_png, QB4T7Assets::needle_pngSize, layout::needleWidth, layout::needleHeight, 6 },
     };
 
     TEST (EmbeddedAssets, EveryImageIsAPngOfItsSizeAndFormat)
@@ -108,7 +109,14 @@ namespace
     {
         // Centres in points; the artwork is at twice that. An unlit lamp is dark red glass,
         // unlike the grey metal round it.
-        const juce::Point<int> lamps[] = { { 81, 430 }, { 157, 430 }, { 234, 430 }, { 309, 430 }, { 287, 132 }, { 340, 132 } };
+        const auto at = [] (float x, float y)
+        { return juce::Point<int> (static_cast<int> (x), static_cast<int> (y)); };
+        const juce::Point<int> lamps[] = { at (layout::switchLampX[0], layout::switchLampY),
+                                           at (layout::switchLampX[1], layout::switchLampY),
+                                           at (layout::switchLampX[2], layout::switchLampY),
+                                           at (layout::switchLampX[3], layout::switchLampY),
+                                           at (layout::selectorLampX[0], layout::selectorLampY),
+                                           at (layout::selectorLampX[1], layout::selectorLampY) };
         const auto& image = PanelImages::background();
 
         for (const auto& centre : lamps)
@@ -189,12 +197,12 @@ namespace
         const auto& face = PanelImages::meterFace();
         // Across the upper part of the ticks, where only the numbered ones reach.
         const auto found = tickCentresOnRow (face, 172);
-        const float expected[] = { 62.25f, 108.75f, 136.25f, 173.75f, 207.25f, 228.25f, 250.25f, 276.75f, 305.25f, 335.25f };
+        const auto& expected = layout::meterTicks;
 
         ASSERT_EQ (found.size(), std::size (expected));
 
         for (size_t i = 0; i < found.size(); ++i)
-            EXPECT_NEAR (found[i], expected[i], 1.0f) << "tick " << i;
+            EXPECT_NEAR (found[i], expected[i].x, 1.0f) << "tick " << i;
 
         // Lower down the short ticks join in between.
         EXPECT_GT (tickCentresOnRow (face, 188).size(), found.size() + 8);
@@ -236,7 +244,7 @@ namespace
 
     //==============================================================================
     constexpr int frameCount = 144;
-    constexpr int frameHeight = 372;
+    constexpr int frameHeight = layout::knobFrameHeight;
     constexpr float knobCentreX = 150.0f;
     constexpr float knobCentreY = 162.0f;
 
@@ -293,7 +301,7 @@ namespace
     {
         const auto& strip = PanelImages::knobFilmstrip();
         const juce::Image::BitmapData bits (strip, juce::Image::BitmapData::readOnly);
-        const juce::Rectangle<int> opaqueArea { 47, 39, 278 - 47 + 1, 309 - 39 + 1 };
+        const juce::Rectangle<int> opaqueArea { layout::knobOpaqueArea.x, layout::knobOpaqueArea.y, layout::knobOpaqueArea.width, layout::knobOpaqueArea.height };
 
         for (int frame = 0; frame < frameCount; ++frame)
         {

@@ -5,6 +5,7 @@
 // the text editor that opens for typing all take part.
 #include "ControlTestSupport.h"
 #include "editor/Editor.h"
+#include "look/PanelLayout.h"
 #include "look/TooltipLook.h"
 
 #include <gtest/gtest.h>
@@ -484,12 +485,15 @@ namespace
             int meterType;
         };
 
+        const auto mixTop = static_cast<float> (layout::mixBar.y);
+        const auto lastBypassRow = static_cast<float> (layout::bypassArea.bottom() - 1);
+        const auto outLamp = layout::selectorLampX[0];
         const Case cases[] = {
-            { "mix bar, top row", { 100.0f, 121.0f }, true, 60.0f, 1 },
-            { "mix bar, last bypass row", { 100.0f, 123.0f }, true, 60.0f, 1 },
+            { "mix bar, top row", { 100.0f, mixTop }, true, 60.0f, 1 },
+            { "mix bar, last bypass row", { 100.0f, lastBypassRow }, true, 60.0f, 1 },
             { "mix bar, below the meter window", { 100.0f, 130.0f }, false, 60.0f, 1 },
-            { "OUT lamp, last bypass row", { 287.0f, 123.0f }, true, 60.0f, 1 },
-            { "OUT lamp, below the meter window", { 287.0f, 136.0f }, false, 60.0f, 0 },
+            { "OUT lamp, last bypass row", { outLamp, lastBypassRow }, true, 60.0f, 1 },
+            { "OUT lamp, below the meter window", { outLamp, 136.0f }, false, 60.0f, 0 },
         };
 
         for (const auto& c : cases)

@@ -2,6 +2,7 @@
 #include "ControlTestSupport.h"
 #include "editor/Editor.h"
 #include "look/PanelImages.h"
+#include "look/PanelLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -135,24 +136,28 @@ namespace
         const auto labels = childrenOfType<Label_Ostrevane> (*panel);
         ASSERT_EQ (labels.size(), 1u);
 
+        const auto bounds = [] (const layout::Box& box)
+        { return juce::Rectangle<int> (box.x, box.y, box.width, box.height); };
+        const juce::Rectangle<int> whole (0, 0, layout::panelWidth, layout::panelHeight);
+
         const Expected expected[] = {
-            { images[0], { 0, 0, 396, 478 }, "" },
-            { &meter(), { 35, 54, 325, 66 }, "" },
-            { images[1], { 0, 0, 396, 478 }, "" },
-            { labels[0], { 312, 50, 50, 13 }, "" },
-            { &mix(), { 79, 121, 42, 19 }, "Amount of the processed signal vs. unprocessed signal in %. 0: dry/unprocessed signal only. 100: wet/processed signal only" },
-            { &meterType(), { 276, 121, 123, 22 }, "" },
-            { &knob ("Input"), { 46, 185, 153, 178 }, "" },
-            { &knob ("Output"), { 201, 185, 153, 178 }, "" },
-            { &lamp ("Deep"), { 67, 416, 28, 28 }, "keeps low frequncies intact" },
-            { &lamp ("Relaxed"), { 143, 416, 28, 28 }, "slower timing constants of the compression to avoid distortion, especially on bass heavy program material" },
-            { &lamp ("DualMono"), { 220, 416, 28, 28 }, "on stereo signals left and right channel are compressed individually" },
-            { &lamp ("Negative"), { 295, 416, 28, 28 }, "enables negative ratios for more dramatic compression effects" },
-            { &lamp ("Bypass"), { 46, 66, 307, 58 }, "click on the meter to bypass the plugin" },
+            { images[0], whole, "" },
+            { &meter(), bounds (layout::needleArea), "" },
+            { images[1], whole, "" },
+            { labels[0], bounds (layout::versionLabel), "" },
+            { &mix(), bounds (layout::mixBar), "Amount of the processed signal vs. unprocessed signal in %. 0: dry/unprocessed signal only. 100: wet/processed signal only" },
+            { &meterType(), bounds (layout::selector), "" },
+            { &knob ("Input"), bounds (layout::inputKnob), "" },
+            { &knob ("Output"), bounds (layout::outputKnob), "" },
+            { &lamp ("Deep"), bounds (layout::switchButtons[0]), "keeps low frequncies intact" },
+            { &lamp ("Relaxed"), bounds (layout::switchButtons[1]), "slower timing constants of the compression to avoid distortion, especially on bass heavy program material" },
+            { &lamp ("DualMono"), bounds (layout::switchButtons[2]), "on stereo signals left and right channel are compressed individually" },
+            { &lamp ("Negative"), bounds (layout::switchButtons[3]), "enables negative ratios for more dramatic compression effects" },
+            { &lamp ("Bypass"), bounds (layout::bypassArea), "click on the meter to bypass the plugin" },
         };
 
         ASSERT_EQ (panel->getNumChildComponents(), 13);
-        EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 396, 478));
+        EXPECT_EQ (panel->getBounds(), whole);
 
         for (int z = 0; z < 13; ++z)
         {
@@ -368,7 +373,7 @@ namespace
         };
 
         VuMeterIndicator needle;
-        needle.setBounds (0, 0, 325, 66);
+        needle.setBounds (0, 0, layout::needleArea.width, layout::needleArea.height);
 
         for (const auto c : { Case { 0.0f, 9 },
                               Case { -1.0f, 9 },
@@ -400,9 +405,9 @@ namespace
     TEST_F (EditorTest, SnapsBackToItsSizeAfterAHostResize)
     {
         editor->setSize (600, 300);
-        EXPECT_EQ (editor->getWidth(), 396);
-        EXPECT_EQ (editor->getHeight(), 478);
-        EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 396, 478));
+        EXPECT_EQ (editor->getWidth(), layout::panelWidth);
+        EXPECT_EQ (editor->getHeight(), layout::panelHeight);
+        EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, layout::panelWidth, layout::panelHeight));
     }
 
     TEST (EditorLifetime, OpensAndClosesManyTimesInTwoInstancesDecodingEachImageOnce)
@@ -458,7 +463,7 @@ namespace
         };
 
         const auto dark = render();
-        ASSERT_EQ (dark.getWidth(), 396);
+        ASSERT_EQ (dark.getWidth(), layout::panelWidth);
 
         test::automate (*processor.meterTypeParam, 0.0f);
 
@@ -467,7 +472,7 @@ namespace
 
         test::pumpPastOnePoll();
         const auto lit = render (2.0f);
-        ASSERT_EQ (lit.getWidth(), 792);
+        ASSERT_EQ (lit.getWidth(), layout::panelWidthPixels);
 
         struct Lamp
         {
@@ -476,7 +481,14 @@ namespace
         };
 
         // The unlit lamps printed on the background, switch lamps first, then OUT and GR.
-        for (const auto l : { Lamp { 81, 430, true }, Lamp { 157, 430, true }, Lamp { 234, 430, true }, Lamp { 309, 430, true }, Lamp { 287, 132, true }, Lamp { 340, 132, false } })
+        const auto at = [] (float x, float y, bool litInSecond)
+        { return Lamp { static_cast<int> (x), static_cast<int> (y), litInSecond }; };
+        for (const auto l : { at (layout::switchLampX[0], layout::switchLampY, true),
+                              at (layout::switchLampX[1], layout::switchLampY, true),
+                              at (layout::switchLampX[2], layout::switchLampY, true),
+                              at (layout::switchLampX[3], layout::switchLampY, true),
+                              at (layout::selectorLampX[0], layout::selectorLampY, true),
+                              at (layout::selectorLampX[1], layout::selectorLampY, false) })
         {
             const auto before = brightness (dark, l.x, l.y);
             const auto after = brightness (lit, 2 * l.x, 2 * l.y);

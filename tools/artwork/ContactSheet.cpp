@@ -31,19 +31,22 @@ namespace
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageAt (meterFace, 0, 0);
 
-        // The needle resting on 0 dB: meter at (35, 54, 325, 66), reading 0.64.
-        const auto scale = 66.0f / static_cast<float> (needleHeight);
-        const auto needleX = 35.0f + static_cast<float> (static_cast<int> (0.64f * 325.0f));
-        g.drawImage (needle, juce::Rectangle<float> (needleX, 54.0f, static_cast<float> (needleWidth) * scale, 66.0f) * pixelsPerPoint);
+        // The needle resting on 0 dB: reading 0.64.
+        const auto meter = toRectangle (layout::needleArea).toFloat();
+        const auto scale = meter.getHeight() / static_cast<float> (needleHeight);
+        const auto needleX = meter.getX() + static_cast<float> (static_cast<int> (0.64f * meter.getWidth()));
+        g.drawImage (needle, juce::Rectangle<float> (needleX, meter.getY(), static_cast<float> (needleWidth) * scale, meter.getHeight()) * pixelsPerPoint);
         g.drawImageAt (background, 0, 0);
 
-        // Input at -8 dB (frame 43), output at +8 dB (frame 100).
-        g.drawImage (knobFrame (filmstrip, 43), juce::Rectangle<float> (46.0f, 185.0f, 153.0f, 186.0f) * pixelsPerPoint);
-        g.drawImage (knobFrame (filmstrip, 100), juce::Rectangle<float> (201.0f, 185.0f, 153.0f, 186.0f) * pixelsPerPoint);
+        // Input at -8 dB (frame 43), output at +8 dB (frame 100), each a whole frame tall.
+        const auto knobFrameArea = [] (const layout::Box& knob)
+        { return juce::Rectangle<float> (static_cast<float> (knob.x), static_cast<float> (knob.y), static_cast<float> (knobFrameWidth) / pixelsPerPoint, static_cast<float> (knobFrameHeight) / pixelsPerPoint); };
+        g.drawImage (knobFrame (filmstrip, 43), knobFrameArea (layout::inputKnob) * pixelsPerPoint);
+        g.drawImage (knobFrame (filmstrip, 100), knobFrameArea (layout::outputKnob) * pixelsPerPoint);
 
         // DEEP and the GR meter lamp lit.
-        g.drawImage (lamp, juce::Rectangle<float> (67.0f, 416.0f, switchButtonSize, switchButtonSize) * pixelsPerPoint);
-        g.drawImage (lamp, juce::Rectangle<float> (329.0f, 121.0f, selectorButtonSize, selectorButtonSize) * pixelsPerPoint);
+        g.drawImage (lamp, toRectangle (layout::switchButtons[0]).toFloat() * pixelsPerPoint);
+        g.drawImage (lamp, toRectangle (layout::selectorButtons[1]).toFloat() * pixelsPerPoint);
         return panel;
     }
 } // namespace
