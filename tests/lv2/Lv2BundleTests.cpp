@@ -789,32 +789,35 @@ TEST (Lv2State, ASavedSessionReloadsWithTheSameBlockAndPortValues)
     EXPECT_EQ (reloaded.savedBlock(), expected);
 }
 
-/** A state block as the framework's own LV2 wrapper, which the earliest builds used, stored
+namespace
+{
+    /** A state block as the framework's own LV2 wrapper, which the earliest builds used, stored
     it: its base64 text ("SIZE." then six bits a character, least significant first, in its
     own alphabet) with the terminating zero.
 */
-std::vector<char> earlierWrappersText (const std::vector<char>& block)
-{
-    static constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    auto text = std::to_string (block.size()) + ".";
-    const auto numBits = 8 * block.size();
-
-    for (size_t bit = 0; bit < numBits; bit += 6)
+    std::vector<char> earlierWrappersText (const std::vector<char>& block)
     {
-        int sextet = 0;
-        for (size_t b = 0; b < 6 && bit + b < numBits; ++b)
-            sextet |= ((static_cast<unsigned char> (block[(bit + b) / 8]) >> ((bit + b) % 8)) & 1) << b;
-        text += alphabet[sextet];
+        static constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        auto text = std::to_string (block.size()) + ".";
+        const auto numBits = 8 * block.size();
+
+        for (size_t bit = 0; bit < numBits; bit += 6)
+        {
+            int sextet = 0;
+            for (size_t b = 0; b < 6 && bit + b < numBits; ++b)
+                sextet |= ((static_cast<unsigned char> (block[(bit + b) / 8]) >> ((bit + b) % 8)) & 1) << b;
+            text += alphabet[sextet];
+        }
+
+        return { text.begin(), text.end() + 1 };
     }
 
-    return { text.begin(), text.end() + 1 };
-}
-
-std::string fixture (const std::string& name)
-{
-    std::ifstream file (std::filesystem::path (qb4t7::paths::fixtures) / name);
-    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
-}
+    std::string fixture (const std::string& name)
+    {
+        std::ifstream file (std::filesystem::path (qb4t7::paths::fixtures) / name);
+        return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+    }
+} // namespace
 
 TEST (Lv2State, StatesSavedByEarlierBuildsRestoreTheirValuesAndTheirSound)
 {

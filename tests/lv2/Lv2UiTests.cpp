@@ -2,6 +2,7 @@
 // The bundle's editor as an embedding host meets it: in the host's window, in a binary of its
 // own that reaches the instance through its ports alone, with every change a user makes
 // written to the host's ports.
+#include "../../src/look/PanelLayout.h"
 #include "SnapshotComparison.h"
 #include "UiHost.h"
 
@@ -63,6 +64,16 @@ void pumpUntilPainted (UiHost& ui)
 }
 
 /** The pixels of a rectangle of the parent window. */
+std::vector<std::uint32_t> region (const UiHost& ui, int x, int y, int w, int h);
+
+/** The pixels the needle moves over. */
+std::vector<std::uint32_t> needleRegion (const UiHost& ui)
+{
+    constexpr auto area = qb4t7::layout::needleArea;
+    return region (ui, area.x, area.y, area.width, area.height);
+}
+
+/** The pixels of a rectangle of the parent window. */
 std::vector<std::uint32_t> region (const UiHost& ui, int x, int y, int w, int h)
 {
     int width = 0, height = 0;
@@ -93,8 +104,8 @@ TEST (Lv2Editor, OpensInTheHostsWindowAtThePanelsSize)
         EXPECT_EQ (std::filesystem::path (ui.binaryPath()).filename(), "QB4T7_ui.so");
 
         ASSERT_TRUE (ui.open());
-        EXPECT_EQ (ui.requestedWidth, 396);
-        EXPECT_EQ (ui.requestedHeight, 478);
+        EXPECT_EQ (ui.requestedWidth, qb4t7::layout::panelWidth);
+        EXPECT_EQ (ui.requestedHeight, qb4t7::layout::panelHeight);
 
         // The widget is a window inside the host's, at the panel's size.
         Window root = 0, parent = 0, *children = nullptr;
@@ -105,8 +116,8 @@ TEST (Lv2Editor, OpensInTheHostsWindowAtThePanelsSize)
 
         XWindowAttributes attributes {};
         XGetWindowAttributes (ui.display(), ui.widget(), &attributes);
-        EXPECT_EQ (attributes.width, 396);
-        EXPECT_EQ (attributes.height, 478);
+        EXPECT_EQ (attributes.width, qb4t7::layout::panelWidth);
+        EXPECT_EQ (attributes.height, qb4t7::layout::panelHeight);
 
         // Painted: the panel's artwork, not an empty window.
         pumpUntilPainted (ui);
@@ -128,7 +139,7 @@ TEST (Lv2Editor, WhatAUserChangesIsWrittenToTheHostBetweenTouches)
     } cases[] = {
         { "Input", 122, 262, 60, -7.0f }, // the Input knob, dragged up from -8 dB
         { "Output", 277, 262, 40, 9.0f }, // the Output knob, dragged up from +8 dB
-        { "Deep", 81, 430, 0, 1.0f }, // the Deep switch, clicked on
+        { "Deep", static_cast<int> (qb4t7::layout::switchLampX[0]), static_cast<int> (qb4t7::layout::switchLampY), 0, 1.0f }, // the Deep switch, clicked on
     };
 
     for (const auto& c : cases)
@@ -227,8 +238,10 @@ TEST (Lv2Editor, ARestoredSessionShowsInTheEditor)
     UiHost ui (host(), plugin);
     ASSERT_TRUE (ui.open());
     pumpUntilPainted (ui);
-    const auto inputKnob = region (ui, 92, 232, 60, 60);
-    const auto deepLamp = region (ui, 66, 415, 30, 30);
+    const auto areaOf = [&ui] (const qb4t7::layout::Box& box)
+    { return region (ui, box.x, box.y, box.width, box.height); };
+    const auto inputKnob = areaOf (qb4t7::layout::inputKnob);
+    const auto deepLamp = areaOf (qb4t7::layout::switchButtons[0]);
     ui.writes.clear();
 
     // The host restores the session's state and its port values, then tells the editor.
@@ -237,11 +250,11 @@ TEST (Lv2Editor, ARestoredSessionShowsInTheEditor)
 
     // The knob turns and the lamp lights on the editor's own timers; a busy machine may paint
     // them late.
-    for (int waited = 0; waited < 5000 && (region (ui, 92, 232, 60, 60) == inputKnob || region (ui, 66, 415, 30, 30) == deepLamp); waited += 100)
+    for (int waited = 0; waited < 5000 && (areaOf (qb4t7::layout::inputKnob) == inputKnob || areaOf (qb4t7::layout::switchButtons[0]) == deepLamp); waited += 100)
         ui.pump (100);
 
-    EXPECT_NE (region (ui, 92, 232, 60, 60), inputKnob);
-    EXPECT_NE (region (ui, 66, 415, 30, 30), deepLamp);
+    EXPECT_NE (areaOf (qb4t7::layout::inputKnob), inputKnob);
+    EXPECT_NE (areaOf (qb4t7::layout::switchButtons[0]), deepLamp);
     EXPECT_TRUE (ui.writes.empty()) << "the host has the restored values already";
     EXPECT_TRUE (ui.touches.empty());
 
@@ -257,7 +270,7 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
     ASSERT_TRUE (ui.open());
     pumpUntilPainted (ui);
     ASSERT_GT (coloursShown (ui), 500u);
-    const auto atRest = region (ui, 35, 54, 325, 66);
+    const auto atRest = needleRegion (ui);
 
     // A loud sine through the instance: its output meter swings the editor's needle.
     std::vector<std::vector<float>> sine (2, std::vector<float> (24000));
@@ -273,13 +286,13 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
     }
 
     // The needle moves on the editor's timer; a busy machine may paint it late.
-    for (int waited = 0; waited < 5000 && region (ui, 35, 54, 325, 66) == atRest; waited += 100)
+    for (int waited = 0; waited < 5000 && needleRegion (ui) == atRest; waited += 100)
     {
         ui.sendControlPorts();
         ui.pump (100);
     }
 
-    EXPECT_NE (region (ui, 35, 54, 325, 66), atRest);
+    EXPECT_NE (needleRegion (ui), atRest);
 }
 
 TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
@@ -295,8 +308,8 @@ TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
         UiHost ui (host(), plugin, features);
         ASSERT_TRUE (ui.open());
 
-        const auto width = static_cast<int> (std::lround (396 * scale));
-        const auto height = static_cast<int> (std::lround (478 * scale));
+        const auto width = static_cast<int> (std::lround (qb4t7::layout::panelWidth * scale));
+        const auto height = static_cast<int> (std::lround (qb4t7::layout::panelHeight * scale));
         EXPECT_EQ (ui.requestedWidth, width);
         EXPECT_EQ (ui.requestedHeight, height);
 

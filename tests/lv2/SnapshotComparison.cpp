@@ -1,6 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "SnapshotComparison.h"
 
+#include "../../src/look/PanelLayout.h"
 #include "PngFile.h"
 #include "SourcePaths.h"
 
@@ -26,8 +27,11 @@ SnapshotComparison compareWithSnapshot (const std::vector<std::uint32_t>& shown,
     if (drawn.width != width || drawn.height != height || shown.size() != drawn.pixels.size())
         return { "the snapshot is " + std::to_string (drawn.width) + " x " + std::to_string (drawn.height) + ", the panel " + std::to_string (width) + " x " + std::to_string (height) };
 
-    const auto inMeter = [scale] (int x, int y)
-    { return x >= 25 * scale && x < 370 * scale && y >= 44 * scale && y < 130 * scale; };
+    // The needle's area and a margin around it (its shadow).
+    constexpr auto margin = 10;
+    constexpr auto meter = layout::needleArea;
+    const auto inMeter = [scale, meter] (int x, int y)
+    { return x >= (meter.x - margin) * scale && x < (meter.right() + margin) * scale && y >= (meter.y - margin) * scale && y < (meter.bottom() + margin) * scale; };
 
     double total = 0.0;
     for (int y = 0; y < height; ++y)

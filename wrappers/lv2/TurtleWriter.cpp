@@ -237,6 +237,11 @@ juce::String TurtleWriter::description() const
     juce::String text (prefixes);
     juce::StringArray needleNotifications;
 
+    // Ardour's inline display has no description of its own for validators to read: its
+    // feature and its interface are declared here.
+    text << "<" QB4T7_INLINE_DISPLAY__queue_draw ">\n\ta lv2:Feature .\n\n"
+         << "<" QB4T7_INLINE_DISPLAY__interface ">\n\ta lv2:ExtensionData .\n\n";
+
     // Both plug-ins belong to one project, which names the author and how to reach them.
     text << "<" << projectUri() << ">\n"
          << "\ta doap:Project ;\n"
