@@ -30,8 +30,12 @@ SnapshotComparison compareWithSnapshot (const std::vector<std::uint32_t>& shown,
     // The needle's area and a margin around it (its shadow).
     constexpr auto margin = 10;
     constexpr auto meter = layout::needleArea;
-    const auto inMeter = [scale, meter] (int x, int y)
-    { return x >= (meter.x - margin) * scale && x < (meter.right() + margin) * scale && y >= (meter.y - margin) * scale && y < (meter.bottom() + margin) * scale; };
+    const auto scaled = [scale] (int points) { return static_cast<float> (points) * scale; };
+    const auto inMeter = [&scaled, meter] (int x, int y)
+    {
+        const auto px = static_cast<float> (x), py = static_cast<float> (y);
+        return px >= scaled (meter.x - margin) && px < scaled (meter.right() + margin) && py >= scaled (meter.y - margin) && py < scaled (meter.bottom() + margin);
+    };
 
     double total = 0.0;
     for (int y = 0; y < height; ++y)
