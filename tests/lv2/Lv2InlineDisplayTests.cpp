@@ -14,12 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace qb4t7::lv2test
+// The host's side of the extension, as Ardour declares it.
+extern "C"
 {
-namespace
-{
-    // The host's side of the extension, as Ardour declares it.
-    struct Surface
+    struct LV2_Inline_Display_Image_Surface
     {
         unsigned char* data;
         int width;
@@ -27,10 +25,18 @@ namespace
         int stride;
     };
 
-    struct DisplayInterface
+    struct LV2_Inline_Display_Interface
     {
-        Surface* (*render) (LV2_Handle instance, std::uint32_t width, std::uint32_t maxHeight);
+        LV2_Inline_Display_Image_Surface* (*render) (LV2_Handle instance, std::uint32_t width, std::uint32_t maxHeight);
     };
+}
+
+namespace qb4t7::lv2test
+{
+namespace
+{
+    using Surface = LV2_Inline_Display_Image_Surface;
+    using DisplayInterface = LV2_Inline_Display_Interface;
 
     const std::string stereoUri = QB4T7_LV2_URI;
     const std::string monoUri = stereoUri + "/mono";

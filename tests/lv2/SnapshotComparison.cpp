@@ -30,7 +30,8 @@ SnapshotComparison compareWithSnapshot (const std::vector<std::uint32_t>& shown,
     // The needle's area and a margin around it (its shadow).
     constexpr auto margin = 10;
     constexpr auto meter = layout::needleArea;
-    const auto scaled = [scale] (int points) { return static_cast<float> (points) * scale; };
+    const auto scaled = [scale] (int points)
+    { return static_cast<float> (points) * scale; };
     const auto inMeter = [&scaled, meter] (int x, int y)
     {
         const auto px = static_cast<float> (x), py = static_cast<float> (y);

@@ -3,7 +3,7 @@
 
 namespace qb4t7::lv2
 {
-EditorWindow::EditorWindow (juce::Component& editorToShow, float scale)
+EditorWindow::EditorWindow (juce::AudioProcessorEditor& editorToShow, float scale)
     : editor (editorToShow)
 {
     setOpaque (true);
@@ -20,13 +20,18 @@ void EditorWindow::setEditorScale (float newScale)
 {
     editorScale = newScale;
 
-    // At scale 1 the editor is the window's content as it stands, with no transform at all.
-    editor.setTransform (editorScale == 1.0f ? juce::AffineTransform() : juce::AffineTransform::scale (editorScale));
+    // The editor's own scale, as a host's content scale sets it (at 1, no transform at all).
+    editor.setScaleFactor (editorScale);
     setSize (scaledBounds().getWidth(), scaledBounds().getHeight());
 
     // All of it again, at the new scale (the panel keeps its picture cached).
     editor.repaint();
     repaint();
+}
+
+void EditorWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
 }
 
 void EditorWindow::resized()

@@ -1,7 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace qb4t7::lv2
 {
@@ -13,7 +13,7 @@ class EditorWindow final : public juce::Component
 {
 public:
     /** Holds the editor (which its owner keeps) at editorScale, a window of that size. */
-    EditorWindow (juce::Component& editor, float editorScale);
+    EditorWindow (juce::AudioProcessorEditor& editor, float editorScale);
 
     /** Shows the editor at another scale, the window sized to it. */
     void setEditorScale (float newScale);
@@ -24,10 +24,13 @@ public:
     */
     void resized() override;
 
+    /** Under the editor, which covers the window: nothing of the host's shows through. */
+    void paint (juce::Graphics& g) override;
+
 private:
     juce::Rectangle<int> scaledBounds() const;
 
-    juce::Component& editor;
+    juce::AudioProcessorEditor& editor;
     float editorScale = 1.0f;
 };
 } // namespace qb4t7::lv2
