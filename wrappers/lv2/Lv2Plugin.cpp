@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qb4t7::lv2
@@ -125,7 +126,8 @@ Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID
     for (std::size_t i = 0; i < controlPorts.size(); ++i)
     {
         values[i].store (Parameters::definitions[i].defaultValue);
-        controlPorts[i].takenOver = Parameters::definitions[i].defaultValue;
+        takenOver[i] = Parameters::definitions[i].defaultValue;
+        controlPorts[i] = &takenOver[i];
     }
 
     takeControls();
@@ -143,7 +145,7 @@ void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
     switch (place.kind)
     {
         case Kind::control:
-            controlPorts[place.slot].data = static_cast<const float*> (data);
+            controlPorts[place.slot] = data != nullptr ? static_cast<const float*> (data) : &takenOver[place.slot];
             break;
         case Kind::audioInput:
             audioInputs[place.slot] = static_cast<const float*> (data);
@@ -170,26 +172,27 @@ void Lv2Plugin::activate()
 
 void Lv2Plugin::readControlPorts() noexcept
 {
-    // Called for every run, however short: a port that still reads what was taken over costs
-    // a load and a comparison.
+    // Called for every run, however short: the ports that still read what was taken over (all
+    // of them, nearly always) cost nine loads and one comparison of the nine.
+    std::array<float, Parameters::count> now;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        now[i] = *controlPorts[i];
+
+    if (std::memcmp (now.data(), takenOver.data(), sizeof (now)) == 0)
+        return;
+
     auto changed = false;
 
-    for (auto& control : controlPorts)
+    for (std::size_t i = 0; i < now.size(); ++i)
     {
-        const auto* const data = control.data;
-
-        if (data == nullptr || *data == control.takenOver)
-            continue;
-
-        const auto value = *data;
+        const auto value = now[i];
 
         // A NaN from the host is no value: the parameter keeps the one it has.
-        if (std::isnan (value))
+        if (value == takenOver[i] || std::isnan (value))
             continue;
 
-        const auto index = static_cast<std::size_t> (&control - controlPorts.data());
-        control.takenOver = value;
-        values[index].store (Parameters::plainFromHost (Parameters::definitions[index], value), std::memory_order_relaxed);
+        takenOver[i] = value;
+        values[i].store (Parameters::plainFromHost (Parameters::definitions[i], value), std::memory_order_relaxed);
         changed = true;
     }
 
@@ -378,6 +381,6 @@ void Lv2Plugin::takeOverPortValues() noexcept
     // as taken over. A host that restores its port values with the state (as it saved them
     // beside it) sets them to these same values.
     for (std::size_t i = 0; i < controlPorts.size(); ++i)
-        controlPorts[i].takenOver = controlPorts[i].data != nullptr ? *controlPorts[i].data : values[i].load (std::memory_order_relaxed);
+        takenOver[i] = controlPorts[i] != &takenOver[i] ? *controlPorts[i] : values[i].load (std::memory_order_relaxed);
 }
 } // namespace qb4t7::lv2

@@ -93,16 +93,12 @@ private:
     EngineControls controls;
     bool bypassed = false;
 
-    /** A control port, and the port value its parameter last took over: a port that still
-        reads it is left alone.
+    /** Each control port, and the port value its parameter last took over: a port that still
+        reads it is left alone. A port the host has not connected reads its own taken-over value,
+        so every run reads nine values and compares them at once with what was taken over.
     */
-    struct ControlPort
-    {
-        const float* data = nullptr;
-        float takenOver = 0.0f;
-    };
-
-    std::array<ControlPort, Parameters::count> controlPorts {};
+    std::array<const float*, Parameters::count> controlPorts {};
+    std::array<float, Parameters::count> takenOver {};
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
     std::array<float*, PortLayout::numMeters> meterOutputs {};
