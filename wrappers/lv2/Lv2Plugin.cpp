@@ -259,11 +259,13 @@ void Lv2Plugin::writeMeters (std::uint32_t numSamples) noexcept
 
     if (auto* port = meterOutputs[static_cast<std::size_t> (Meter::outputLevel)])
     {
-        // The peak of what the host receives.
-        auto peak = 0.0f;
+        // The peak of what the host receives. The channels one by one, not in a loop: the
+        // compiler would hoist the long runs' setup in front of a short run's few samples.
+        const auto length = static_cast<int> (numSamples);
+        auto peak = peakMagnitude (audioOutputs[0], length, 0.0f);
 
-        for (std::uint32_t ch = 0; ch < layout.numChannels; ++ch)
-            peak = peakMagnitude (audioOutputs[ch], static_cast<int> (numSamples), peak);
+        if (layout.numChannels == 2)
+            peak = peakMagnitude (audioOutputs[1], length, peak);
 
         *port = meterReading (Meter::outputLevel, decibelsOf (peak));
     }
