@@ -3,6 +3,7 @@
 // Xvfb), closed again, several times, with the plug-in still working afterwards.
 #include "HostFixture.h"
 #include "ScreenProbe.h"
+#include "SnapshotComparison.h"
 #include "TestSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -130,6 +131,52 @@ TEST_P (Editor, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
 
         for (size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ (test::tooltipFaults (shown[i], panel.width, panel.height), "") << test::controlsWithTooltips()[i].name;
+
+        window.clearContentComponent();
+    }
+
+    closeEditor (editor);
+}
+
+TEST_P (Editor, TakesTheHostsContentScaleDrawnSharp)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: run under xvfb-run";
+
+    if (GetParam() != PluginFormatKind::vst3)
+        GTEST_SKIP() << "a content scale is the VST3's; the LV2 takes its host's scale from the host's options (tests/lv2)";
+
+    test::ScreenProbe screen;
+    ASSERT_TRUE (screen.isOpen());
+
+    const auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+    auto editor = plugin->createEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // A host on a desktop at twice the scale tells the view so; the view grows to twice the
+    // panel's size in device pixels and draws from the artwork at that size.
+    editor->setScaleFactor (2.0f);
+
+    {
+        juce::DocumentWindow window ("QB4T7 host test", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        pumpMessages (800);
+
+        EXPECT_EQ (editor->getWidth(), 2 * test::panelWidth);
+        EXPECT_EQ (editor->getHeight(), 2 * test::panelHeight);
+
+        // The pointer away from the panel, so no tooltip shows.
+        screen.movePointer (screen.screenArea().right() - 1, screen.screenArea().bottom() - 1);
+        pumpMessages (1000);
+
+        const auto origin = editor->getScreenPosition();
+        const test::PixelArea panel { origin.x, origin.y, 2 * test::panelWidth, 2 * test::panelHeight };
+        const auto comparison = test::compareWithSnapshot (screen.capture (panel), panel.width, panel.height, 2.0f);
+        EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
+                                           << " pixels close, mean difference " << comparison.meanDifference;
 
         window.clearContentComponent();
     }

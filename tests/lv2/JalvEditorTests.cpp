@@ -268,7 +268,7 @@ TEST (Lv2EditorInJalv, OnADesktopAtTwiceTheScaleThePanelFillsItsWindowSharp)
 
     const auto shown = screen.capture (panel);
     qb4t7::lv2test::UiHost::writePpm ("jalv-editor-scale-2.ppm", shown, panel.width, panel.height);
-    const auto comparison = qb4t7::lv2test::compareWithSnapshot (shown, panel.width, panel.height, 2.0f);
+    const auto comparison = qb4t7::test::compareWithSnapshot (shown, panel.width, panel.height, 2.0f);
     EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
                                        << " pixels close, mean difference " << comparison.meanDifference;
     EXPECT_TRUE (jalv->isRunning()) << fileText (session.logPath());

@@ -326,7 +326,7 @@ TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
         ASSERT_EQ (shownHeight, height);
 
         UiHost::writePpm ("lv2-editor-scale-" + std::to_string (scale) + ".ppm", shown, width, height);
-        const auto comparison = qb4t7::lv2test::compareWithSnapshot (shown, width, height, scale);
+        const auto comparison = qb4t7::test::compareWithSnapshot (shown, width, height, scale);
         EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
                                            << " pixels close, mean difference " << comparison.meanDifference;
     }

@@ -3,7 +3,7 @@
 
 #include <png.h>
 
-namespace qb4t7::lv2test
+namespace qb4t7::test
 {
 PngPicture readPng (const std::string& path)
 {
@@ -29,4 +29,4 @@ PngPicture readPng (const std::string& path)
 
     return picture;
 }
-} // namespace qb4t7::lv2test
+} // namespace qb4t7::test

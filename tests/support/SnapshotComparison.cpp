@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace qb4t7::lv2test
+namespace qb4t7::test
 {
 SnapshotComparison compareWithSnapshot (const std::vector<std::uint32_t>& shown, int width, int height, float scale)
 {
@@ -59,4 +59,4 @@ SnapshotComparison compareWithSnapshot (const std::vector<std::uint32_t>& shown,
     result.meanDifference = result.compared > 0 ? total / result.compared : 0.0;
     return result;
 }
-} // namespace qb4t7::lv2test
+} // namespace qb4t7::test

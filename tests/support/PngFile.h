@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qb4t7::lv2test
+namespace qb4t7::test
 {
 /** A PNG file's pixels as 0xRRGGBB (alpha dropped), row by row; empty when unreadable. */
 struct PngPicture
@@ -16,4 +16,4 @@ struct PngPicture
 };
 
 PngPicture readPng (const std::string& path);
-} // namespace qb4t7::lv2test
+} // namespace qb4t7::test

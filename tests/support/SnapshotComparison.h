@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qb4t7::lv2test
+namespace qb4t7::test
 {
 /** How a panel shown on screen differs from the one `qb4t7 snapshot --scale` draws at the
     same scale, over every pixel but the meter window's (the tool plays a tone first, so its
@@ -23,4 +23,4 @@ struct SnapshotComparison
 };
 
 SnapshotComparison compareWithSnapshot (const std::vector<std::uint32_t>& shown, int width, int height, float scale);
-} // namespace qb4t7::lv2test
+} // namespace qb4t7::test
