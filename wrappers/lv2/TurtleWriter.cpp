@@ -272,13 +272,11 @@ juce::String TurtleWriter::description() const
         for (std::uint32_t m = 0; m < Parameters::readings.size(); ++m)
             ports.add (controlPort (meterPort (Parameters::readings[m]), layout.meterOutput (static_cast<Parameters::Meter> (m))));
 
-        juce::StringArray notifications;
         for (std::uint32_t n = 0; n < Parameters::needles.size(); ++n)
         {
             ports.add (controlPort (needlePort (Parameters::needles[n]), layout.needleOutput (n)));
-            notifications.add (juce::String ("[ ui:plugin <") + pluginUri (variant) + "> ; lv2:symbol " + quoted (Parameters::needles[n].symbol) + " ]");
+            needleNotifications.add (juce::String ("[ ui:plugin <") + pluginUri (variant) + "> ; lv2:symbol " + quoted (Parameters::needles[n].symbol) + " ]");
         }
-        needleNotifications.addArray (notifications);
 
         const auto name = juce::String (JucePlugin_Name) + (variant == Variant::mono ? " Mono" : " Stereo");
 
