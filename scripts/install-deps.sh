@@ -13,7 +13,7 @@ packages=(
   zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins ardour-lv2-plugins
   ardour jalv jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format xvfb xauth
+  clang-format xvfb xauth xsettingsd
   clang libclang-rt-14-dev lld
   fonts-opendin pngquant
   debhelper dpkg-dev fakeroot lintian

@@ -160,4 +160,13 @@ constexpr Box selector { selectorButtons[0].x, selectorButtons[0].y, selectorWid
 
 constexpr Box mixBar { 79, 121, 42, 19 };
 constexpr Box versionLabel { 312, 50, 50, 13 };
+
+//==============================================================================
+// The tooltips, drawn by the panel over itself
+
+/** Between a tooltip's text and its box's edges, on every side. */
+constexpr int tooltipPaddingX = 8;
+constexpr int tooltipPaddingY = 4;
+/** Between the box and the panel's edges. */
+constexpr int tooltipMargin = 4;
 } // namespace qb4t7::layout

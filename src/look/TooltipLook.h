@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
+#include "PanelLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qb4t7
@@ -27,11 +29,9 @@ public:
 
     /** The widest a line of text gets, where the window leaves room for more. */
     static constexpr int maxTextWidth = 400;
-    /** Between the text and the box's edges. */
-    static constexpr int paddingX = 8;
-    static constexpr int paddingY = 4;
-    /** Between the box and the window's edges. */
-    static constexpr int margin = 4;
+    static constexpr int paddingX = layout::tooltipPaddingX;
+    static constexpr int paddingY = layout::tooltipPaddingY;
+    static constexpr int margin = layout::tooltipMargin;
     static constexpr float fontHeight = 13.0f;
 };
 } // namespace qb4t7

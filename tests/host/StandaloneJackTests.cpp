@@ -3,6 +3,7 @@
 // the graph in time without a sound card), as a user runs it: its ports in the graph, a tone
 // through them and back, and the JACK device kept in its settings file from one start to the
 // next. The test plays and records through a JACK client of its own.
+#include "Program.h"
 #include "ScreenProbe.h"
 #include "SourcePaths.h"
 
@@ -16,14 +17,9 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace qb4t7::host
 {
@@ -40,90 +36,6 @@ namespace
     constexpr int connectMs = 10000;
     constexpr int playMs = 120000;
     constexpr int quitMs = 60000;
-
-    /** A program started with some variables of the environment replaced, its output in a log
-        file; killed with the object if it is still running.
-    */
-    class Program
-    {
-    public:
-        Program (const std::vector<std::string>& arguments, const std::vector<std::string>& replacedVariables, const juce::File& logFile)
-            : log (logFile)
-        {
-            std::vector<std::string> environment (replacedVariables);
-
-            for (auto** variable = environ; *variable != nullptr; ++variable)
-            {
-                const std::string entry (*variable);
-                const auto name = entry.substr (0, entry.find ('=') + 1);
-                const auto replaced = std::any_of (replacedVariables.begin(), replacedVariables.end(), [&name] (const std::string& r)
-                                                   { return r.compare (0, name.size(), name) == 0; });
-                if (! replaced)
-                    environment.push_back (entry);
-            }
-
-            std::vector<char*> argv, envp;
-            for (const auto& a : arguments)
-                argv.push_back (const_cast<char*> (a.c_str()));
-            for (const auto& e : environment)
-                envp.push_back (const_cast<char*> (e.c_str()));
-            argv.push_back (nullptr);
-            envp.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
-            if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-                pid = -1;
-
-            posix_spawn_file_actions_destroy (&actions);
-        }
-
-        ~Program()
-        {
-            if (isRunning())
-            {
-                ::kill (pid, SIGKILL);
-                waitForExit (10000);
-            }
-        }
-
-        Program (const Program&) = delete;
-        Program& operator= (const Program&) = delete;
-
-        bool isRunning()
-        {
-            if (pid <= 0 || exited)
-                return false;
-
-            int status = 0;
-            exited = ::waitpid (pid, &status, WNOHANG) == pid;
-            return ! exited;
-        }
-
-        void signal (int number)
-        {
-            if (isRunning())
-                ::kill (pid, number);
-        }
-
-        bool waitForExit (int timeoutMs)
-        {
-            for (auto waited = 0; isRunning() && waited < timeoutMs; waited += 50)
-                juce::Thread::sleep (50);
-
-            return ! isRunning();
-        }
-
-        juce::String output() const { return log.loadFileAsString(); }
-
-    private:
-        juce::File log;
-        pid_t pid = -1;
-        bool exited = false;
-    };
 
     /** jackd on its dummy backend under a name of its own, so that nothing else on the machine
         meets it and it meets no other server; asked to stop with the object.

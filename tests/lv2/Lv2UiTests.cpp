@@ -3,11 +3,13 @@
 // own that reaches the instance through its ports alone, with every change a user makes
 // written to the host's ports.
 #include "../../src/look/PanelLayout.h"
+#include "ScreenProbe.h"
 #include "SnapshotComparison.h"
 #include "UiHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -130,7 +132,8 @@ TEST (Lv2Editor, OpensInTheHostsWindowAtThePanelsSize)
 
 TEST (Lv2Editor, WhatAUserChangesIsWrittenToTheHostBetweenTouches)
 {
-    // Where a user grabs each control on the panel, and how far they move it.
+    // Where a user grabs each control on the panel, and how far they move it, in the panel's
+    // points.
     const struct
     {
         const char* symbol;
@@ -142,53 +145,61 @@ TEST (Lv2Editor, WhatAUserChangesIsWrittenToTheHostBetweenTouches)
         { "Deep", static_cast<int> (qb4t7::layout::switchLampX[0]), static_cast<int> (qb4t7::layout::switchLampY), 0, 1.0f }, // the Deep switch, clicked on
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.symbol);
-        HostedInstance plugin (host(), stereoUri, rate, maxBlock);
-        UiHost ui (host(), plugin);
-        ASSERT_TRUE (ui.open());
-        ui.pump (300);
-        ui.writes.clear();
-
-        ui.pointerTo (c.x, c.y);
-        ui.pump (50);
-        ui.button (true);
-        ui.pump (50);
-        for (int step = 1; step <= 10 && c.dragUp > 0; ++step)
+    // At a host's scale (given in its options, as Ardour gives it) each control answers where
+    // it shows at that scale; 0: the host gives none.
+    for (const auto scale : { 0.0f, 1.5f })
+        for (const auto& c : cases)
         {
-            ui.pointerTo (c.x, c.y - c.dragUp * step / 10);
-            ui.pump (20);
+            SCOPED_TRACE (std::string (c.symbol) + " at " + std::to_string (scale));
+            HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+            UiFeatures features;
+            features.scaleFactor = scale;
+            UiHost ui (host(), plugin, features);
+            ASSERT_TRUE (ui.open());
+            ui.pump (300);
+            ui.writes.clear();
+
+            const auto shown = [scale = std::max (scale, 1.0f)] (int points)
+            { return static_cast<int> (std::lround (static_cast<float> (points) * scale)); };
+
+            ui.pointerTo (shown (c.x), shown (c.y));
+            ui.pump (50);
+            ui.button (true);
+            ui.pump (50);
+            for (int step = 1; step <= 10 && c.dragUp > 0; ++step)
+            {
+                ui.pointerTo (shown (c.x), shown (c.y - c.dragUp * step / 10));
+                ui.pump (20);
+            }
+            ui.button (false);
+            ui.pump (300);
+
+            const auto port = plugin.portIndex (c.symbol);
+            ASSERT_EQ (ui.touches.size(), 2u);
+            EXPECT_EQ (ui.touches[0].port, port);
+            EXPECT_TRUE (ui.touches[0].grabbed);
+            EXPECT_EQ (ui.touches[1].port, port);
+            EXPECT_FALSE (ui.touches[1].grabbed);
+
+            ASSERT_FALSE (ui.writes.empty());
+            for (const auto& write : ui.writes)
+            {
+                EXPECT_EQ (write.port, port);
+                EXPECT_GT (write.order, ui.touches[0].order);
+                EXPECT_LT (write.order, ui.touches[1].order);
+            }
+
+            // The host's port now holds what the plug-in holds, so a block run with it keeps it.
+            const auto last = ui.writes.back().value;
+            EXPECT_GE (last, c.expectedAtLeast);
+            runBlock (plugin);
+            EXPECT_EQ (plugin.control (c.symbol), last);
+
+            HostedInstance reference (host(), stereoUri, rate, maxBlock);
+            reference.control (c.symbol) = last;
+            runBlock (reference);
+            EXPECT_EQ (attribute (plugin.savedBlock(), c.symbol), attribute (reference.savedBlock(), c.symbol));
         }
-        ui.button (false);
-        ui.pump (300);
-
-        const auto port = plugin.portIndex (c.symbol);
-        ASSERT_EQ (ui.touches.size(), 2u);
-        EXPECT_EQ (ui.touches[0].port, port);
-        EXPECT_TRUE (ui.touches[0].grabbed);
-        EXPECT_EQ (ui.touches[1].port, port);
-        EXPECT_FALSE (ui.touches[1].grabbed);
-
-        ASSERT_FALSE (ui.writes.empty());
-        for (const auto& write : ui.writes)
-        {
-            EXPECT_EQ (write.port, port);
-            EXPECT_GT (write.order, ui.touches[0].order);
-            EXPECT_LT (write.order, ui.touches[1].order);
-        }
-
-        // The host's port now holds what the plug-in holds, so a block run with it keeps it.
-        const auto last = ui.writes.back().value;
-        EXPECT_GE (last, c.expectedAtLeast);
-        runBlock (plugin);
-        EXPECT_EQ (plugin.control (c.symbol), last);
-
-        HostedInstance reference (host(), stereoUri, rate, maxBlock);
-        reference.control (c.symbol) = last;
-        runBlock (reference);
-        EXPECT_EQ (attribute (plugin.savedBlock(), c.symbol), attribute (reference.savedBlock(), c.symbol));
-    }
 }
 
 TEST (Lv2Editor, TheHostsPortChangesReachTheEditorWithoutAnEcho)
@@ -330,6 +341,33 @@ TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
         EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
                                            << " pixels close, mean difference " << comparison.meanDifference;
     }
+}
+
+TEST (Lv2Editor, AtTheHostsScaleEveryTooltipShowsPaddedAtThatScale)
+{
+    constexpr float scale = 1.5f;
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    UiFeatures features;
+    features.scaleFactor = scale;
+    UiHost ui (host(), plugin, features);
+    ASSERT_TRUE (ui.open());
+    pumpUntilPainted (ui);
+
+    qb4t7::test::ScreenProbe screen;
+    ASSERT_TRUE (screen.isOpen());
+
+    // The panel fills the UI's widget, wherever the host's window put it on the screen.
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (ui.display(), ui.widget(), DefaultRootWindow (ui.display()), 0, 0, &x, &y, &child);
+    const qb4t7::test::PixelArea panel { x, y, static_cast<int> (std::lround (qb4t7::layout::panelWidth * scale)), static_cast<int> (std::lround (qb4t7::layout::panelHeight * scale)) };
+
+    const auto shown = qb4t7::test::hoverAndReadTooltips (
+        screen, panel, [&ui] (int ms)
+        { ui.pump (ms); },
+        scale);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ (qb4t7::test::tooltipFaults (shown[i], panel.width, panel.height, scale), "") << qb4t7::test::controlsWithTooltips()[i].name;
 }
 
 TEST (Lv2Editor, NeedsOnlyAParentWindow)

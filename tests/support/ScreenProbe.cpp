@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace qb4t7::test
@@ -91,7 +92,7 @@ namespace
     }
 } // namespace
 
-ScreenProbe::ScreenProbe() : display (XOpenDisplay (nullptr)) {}
+ScreenProbe::ScreenProbe (const char* displayName) : display (XOpenDisplay (displayName)) {}
 
 ScreenProbe::~ScreenProbe()
 {
@@ -189,7 +190,7 @@ ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const s
     return tooltip;
 }
 
-std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height)
+std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height, float scale)
 {
     if (! tooltip.panelRead)
         return "the panel could not be read from the screen";
@@ -201,17 +202,36 @@ std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height)
     const auto& ink = tooltip.ink;
     std::string faults;
 
-    // Clear of the panel's edges, so it is seen whole and not pressed against them.
-    if (box.x < 2 || box.y < 2 || box.right() > width - 2 || box.bottom() > height - 2)
-        faults += "the box (" + std::to_string (box.x) + ", " + std::to_string (box.y) + ", " + std::to_string (box.width) + " x "
-                  + std::to_string (box.height) + ") reaches the panel's edge; ";
+    // A distance of the layout's as it shows at this scale, less a pixel for where the
+    // scaled edges round to.
+    const auto atLeast = [scale] (float points)
+    { return static_cast<int> (std::floor (points * scale)) - 1; };
+    const auto atMost = [scale] (float points)
+    { return static_cast<int> (std::ceil (points * scale)) + 1; };
 
-    // The text keeps its padding: text cut at the box's edges would reach them.
+    // Clear of the panel's edges, so it is seen whole and not pressed against them.
+    const auto margin = atLeast (layout::tooltipMargin);
+    if (box.x < margin || box.y < margin || box.right() > width - margin || box.bottom() > height - margin)
+        faults += "the box (" + std::to_string (box.x) + ", " + std::to_string (box.y) + ", " + std::to_string (box.width) + " x "
+                  + std::to_string (box.height) + ") comes closer than " + std::to_string (margin) + " px to the panel's edge; ";
+
     if (ink.isEmpty())
-        faults += "no text in the box; ";
-    else if (ink.x - box.x < 5 || box.right() - ink.right() < 5 || ink.y - box.y < 3 || box.bottom() - ink.bottom() < 3)
-        faults += "the text (" + std::to_string (ink.x - box.x) + ", " + std::to_string (ink.y - box.y) + ", " + std::to_string (ink.width) + " x "
-                  + std::to_string (ink.height) + " in the box) reaches the box's edge; ";
+        return faults + "no text in the box; ";
+
+    // The text keeps its padding on every side: text cut at the box's edges would reach them.
+    // Inside that, the widest line's first and last glyphs stand off by their side bearings
+    // (a point or two), the text's top and bottom by what the font's ascent leaves above the
+    // capitals and by the descent below letters without descenders (up to three points):
+    // measured, 9 and 6 px at 1x, 16 to 18 and 11 px at 2x.
+    const auto left = ink.x - box.x, right = box.right() - ink.right(), top = ink.y - box.y, bottom = box.bottom() - ink.bottom();
+    const auto paddingX = static_cast<float> (layout::tooltipPaddingX), paddingY = static_cast<float> (layout::tooltipPaddingY);
+    const auto sideBearings = 2.0f, lineSpacing = 3.0f;
+
+    if (std::min (left, right) < atLeast (paddingX) || std::min (top, bottom) < atLeast (paddingY)
+        || std::max (left, right) > atMost (paddingX + sideBearings) || std::max (top, bottom) > atMost (paddingY + lineSpacing))
+        faults += "the text stands " + std::to_string (left) + ", " + std::to_string (right) + ", " + std::to_string (top) + " and "
+                  + std::to_string (bottom) + " px from the box's left, right, top and bottom edges, for padding of "
+                  + std::to_string (paddingX * scale) + " by " + std::to_string (paddingY * scale) + " px; ";
 
     return faults;
 }
@@ -257,13 +277,17 @@ const std::vector<PanelControl>& controlsWithTooltips()
     return controls;
 }
 
-std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait)
+std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait, float scale)
 {
+    const auto onScreen = [scale] (int points)
+    { return static_cast<int> (std::lround (static_cast<float> (points) * scale)); };
+
     std::vector<ShownTooltip> shown;
 
     for (const auto& control : controlsWithTooltips())
     {
-        const auto restX = panel.x + 10, restY = panel.y + 170;
+        const auto restX = panel.x + onScreen (10), restY = panel.y + onScreen (170);
+        const auto controlX = panel.x + onScreen (control.x), controlY = panel.y + onScreen (control.y);
         std::vector<std::uint32_t> without;
         ShownTooltip tooltip;
 
@@ -282,7 +306,7 @@ std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const Pixel
             // Then glide to the control in steps, as a mouse moves, rather than jump there.
             for (int step = 1; step <= 8; ++step)
             {
-                screen.movePointer (restX + (panel.x + control.x - restX) * step / 8, restY + (panel.y + control.y - restY) * step / 8);
+                screen.movePointer (restX + (controlX - restX) * step / 8, restY + (controlY - restY) * step / 8);
                 wait (15);
             }
 

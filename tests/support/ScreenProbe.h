@@ -29,7 +29,8 @@ struct PixelArea
 class ScreenProbe
 {
 public:
-    ScreenProbe();
+    /** On the X server DISPLAY names, or on the one named here. */
+    explicit ScreenProbe (const char* displayName = nullptr);
     ~ScreenProbe();
 
     ScreenProbe (const ScreenProbe&) = delete;
@@ -75,11 +76,13 @@ struct ShownTooltip
 */
 ShownTooltip findTooltip (const std::vector<std::uint32_t>& withTooltip, const std::vector<std::uint32_t>& without, int width, int height);
 
-/** What keeps a tooltip from being read whole in a panel of this size: a box that leaves the
-    panel or touches its edges, text that reaches the box's edges (cut, or without padding).
-    Empty when there is nothing.
+/** What keeps a tooltip from being read whole and at ease in a panel of this size, shown at
+    this scale: a box that leaves the panel or comes closer to its edges than the tooltips'
+    margin, text that is cut or comes closer to the box's edges than the tooltips' padding, or
+    lies further inside than padding and the font's own spacing explain (padding scaled twice,
+    or not with the text). Empty when there is nothing.
 */
-std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height);
+std::string tooltipFaults (const ShownTooltip& tooltip, int width, int height, float scale = 1.0f);
 
 /** Where a window that find() locates has settled: on the screen, painted (many colours, not
     an empty window) and in the same place for a second, as a window may first show
@@ -103,8 +106,9 @@ constexpr int panelWidth = layout::panelWidth;
 constexpr int panelHeight = layout::panelHeight;
 
 /** Rests the pointer on the panel's background, where no tooltip shows, then on each control
-    of a panel shown at panel, and returns the tooltip each shows, or an empty one after ten
-    seconds. wait runs the caller's message loop (or just sleeps) for the given milliseconds.
+    of a panel shown at panel (at this scale), and returns the tooltip each shows, or an empty
+    one after ten seconds. wait runs the caller's message loop (or just sleeps) for the given
+    milliseconds.
 */
-std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait);
+std::vector<ShownTooltip> hoverAndReadTooltips (ScreenProbe& screen, const PixelArea& panel, const std::function<void (int)>& wait, float scale = 1.0f);
 } // namespace qb4t7::test
