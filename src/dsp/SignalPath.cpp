@@ -32,10 +32,14 @@
 // arithmetic per channel, which the compiler vectorises. Every result is as if each stage ran
 // alone, sample by sample.
 //
-// A slice of fewer than 16 frames (a host with tiny buffers, or one that splits its cycle at
-// automation points) runs frame by frame instead: setting up a chunk's passes would cost more
-// than the frames. There the compressor goes first, because for a single frame its gain is
-// the longest chain of the block, and the saturation and finishing run beside it.
+// A slice of a single frame (a host that runs one frame per call, or splits its cycle at
+// automation points a frame apart) runs frame by frame instead. There the compressor goes
+// first, because for a single frame its gain is the longest chain of the block, and the
+// saturation and finishing run beside it. From two frames up the chunked schedule costs less
+// in time, though more in instructions: its passes let the processor overlap the frames'
+// chains, which frame by frame follow one another (measured through JUCE's LV2 host: 2, 4 and 8
+// frames per call cost 107, 82 and 69 ns a frame frame by frame, 99, 56 and 44 chunked; one
+// frame 155 and 166).
 #include "SignalPath.h"
 
 #include "Peak.h"
@@ -54,7 +58,7 @@ namespace
     constexpr double outMeterScale = 5.308844442309884;
 
     // Slices shorter than this run frame by frame; longer ones on the schedule above.
-    constexpr int shortestChunkedSlice = 16;
+    constexpr int shortestChunkedSlice = 2;
 
     /** The compressor over a run of samples, chunk by chunk, with deliver (i, gain) called for
         each sample's gain in order and beside() called once per sample, always before that
@@ -349,7 +353,7 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
 template <typename Sample>
 SignalPath::SliceResult SignalPath::processFrameByFrame (Sample* const* channels, int numChannels, int numSamples, bool wholeBlock, const EngineSettings& settings, std::array<std::uint64_t, 2>& jitter) noexcept
 {
-    // The same arithmetic as processInChunks, sample by sample: a short slice costs less this
+    // The same arithmetic as processInChunks, sample by sample: a single frame costs less this
     // way than by setting up the passes of a chunk. The compressor goes first, frame by frame,
     // since each sample's gain is one long chain of dependent steps; the saturation, the jitter
     // and the finishing follow in a second loop, which the processor runs beside that chain.

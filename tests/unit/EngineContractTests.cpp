@@ -73,7 +73,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int preparedBlockSize = 512;
     constexpr int longBlockSize = 5000; // beyond the scratch space, so it runs in slices
-    constexpr int shortTailBlockSize = 4100; // two whole slices and a short one, frame by frame
+    constexpr int shortTailBlockSize = 4097; // two whole slices and a single frame, which runs frame by frame
     constexpr int signalLength = 6000;
 
     /** Full-scale program material in a few lines: a kick, a chord with vibrato and noise
@@ -226,8 +226,8 @@ namespace
     */
     std::vector<Case> contractTable()
     {
-        // Short blocks run frame by frame, longer ones in chunks.
-        const int blockSizes[] = { 1, 15, 37, preparedBlockSize, longBlockSize, shortTailBlockSize };
+        // A single frame runs frame by frame, two frames and more in chunks.
+        const int blockSizes[] = { 1, 2, 15, 37, preparedBlockSize, longBlockSize, shortTailBlockSize };
         const float mixes[] = { 100.0f, 100.0f, 35.0f };
         std::vector<Case> cases;
         int k = 0;
