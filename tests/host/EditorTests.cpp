@@ -10,6 +10,31 @@
 
 namespace qb4t7::host
 {
+namespace
+{
+    /** A host's window showing an editor it does not own, as a DAW opens a plug-in's view;
+        the editor is taken out of it again when the window goes.
+    */
+    class HostWindow
+    {
+    public:
+        explicit HostWindow (juce::Component& editor)
+        {
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (&editor, true);
+            window.setVisible (true);
+        }
+
+        ~HostWindow() { window.clearContentComponent(); }
+
+        HostWindow (const HostWindow&) = delete;
+        HostWindow& operator= (const HostWindow&) = delete;
+
+    private:
+        juce::DocumentWindow window { "QB4T7 host test", juce::Colours::black, 0, true };
+    };
+} // namespace
+
 class Editor : public HostFixture
 {
 protected:
@@ -51,17 +76,12 @@ TEST_P (Editor, OpensInAWindowAndClosesRepeatedly)
         ASSERT_NE (editor, nullptr);
 
         {
-            juce::DocumentWindow window ("QB4T7 host test", juce::Colours::black, 0, true);
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (editor.get(), true);
-            window.setVisible (true);
+            const HostWindow window (*editor);
             pumpMessages (200);
 
             // The panel has a fixed size.
             EXPECT_EQ (editor->getWidth(), test::panelWidth);
             EXPECT_EQ (editor->getHeight(), test::panelHeight);
-
-            window.clearContentComponent();
         }
 
         closeEditor (editor);
@@ -116,10 +136,7 @@ TEST_P (Editor, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
     ASSERT_NE (editor, nullptr);
 
     {
-        juce::DocumentWindow window ("QB4T7 host test", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
+        const HostWindow window (*editor);
         pumpMessages (500);
 
         // The plug-in's view lies where the host's editor component is; the pointer moves
@@ -131,8 +148,6 @@ TEST_P (Editor, EveryTooltipShowsWholeAndPaddedInsideThePanelOnHovering)
 
         for (size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ (test::tooltipFaults (shown[i], panel.width, panel.height), "") << test::controlsWithTooltips()[i].name;
-
-        window.clearContentComponent();
     }
 
     closeEditor (editor);
@@ -159,10 +174,7 @@ TEST_P (Editor, TakesTheHostsContentScaleDrawnSharp)
     editor->setScaleFactor (2.0f);
 
     {
-        juce::DocumentWindow window ("QB4T7 host test", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
+        const HostWindow window (*editor);
         pumpMessages (800);
 
         EXPECT_EQ (editor->getWidth(), 2 * test::panelWidth);
@@ -177,8 +189,6 @@ TEST_P (Editor, TakesTheHostsContentScaleDrawnSharp)
         const auto comparison = test::compareWithSnapshot (screen.capture (panel), panel.width, panel.height, 2.0f);
         EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
                                            << " pixels close, mean difference " << comparison.meanDifference;
-
-        window.clearContentComponent();
     }
 
     closeEditor (editor);
