@@ -14,6 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
-./scripts/configure.sh --target qb4t7_peer_bench
+# The build's messages go to standard error: standard output is the table alone
+# (scripts/regenerate-performance.sh writes it into docs/performance.md).
+./scripts/install-deps.sh >&2
+./scripts/configure.sh --target qb4t7_peer_bench >&2
 exec build/bench/peers/qb4t7_peer_bench "$@"
