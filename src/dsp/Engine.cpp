@@ -7,9 +7,9 @@
 
 namespace qb4t7
 {
-Engine::Engine (const EngineObjects& engineObjects, SignalPath::MeterValues& meterValues, Precisions precisions, int scratchCapacity)
-    : objects (engineObjects),
-      signalPath (engineObjects, meterValues, precisions)
+Engine::Engine (const EngineParts& engineParts, SignalPath::MeterValues& meterValues, Precisions precisions, int scratchCapacity)
+    : parts (engineParts),
+      signalPath (engineParts, meterValues, precisions)
 {
     signalPath.setCapacity (scratchCapacity);
 }
@@ -20,8 +20,8 @@ void Engine::prepare (double newSampleRate, int scratchCapacity)
         sampleRate = static_cast<float> (newSampleRate);
 
     const auto fs = static_cast<double> (sampleRate);
-    objects.meterOut.design (5.0, 300.0, 300.0, fs);
-    objects.meterGainReduction.design (40.0, 1.0, 300.0, fs);
+    parts.meterOut.design (5.0, 300.0, 300.0, fs);
+    parts.meterGainReduction.design (40.0, 1.0, 300.0, fs);
 
     signalPath.setCapacity (scratchCapacity);
     reset();
@@ -29,14 +29,7 @@ void Engine::prepare (double newSampleRate, int scratchCapacity)
 
 void Engine::reset() noexcept
 {
-    objects.meterOut.reset();
-    objects.meterGainReduction.reset();
-    objects.saturationLeft.reset();
-    objects.compressorLeft.reset();
-    objects.sideChainFilterLeft.reset();
-    objects.saturationRight.reset();
-    objects.compressorRight.reset();
-    objects.sideChainFilterRight.reset();
+    parts.reset();
 }
 
 const EngineSettings& Engine::settingsFor (const EngineControls& controls) noexcept
@@ -46,7 +39,7 @@ const EngineSettings& Engine::settingsFor (const EngineControls& controls) noexc
     if (! settingsValid || controls != settings.controls || rate != settings.sampleRate)
     {
         settings = EngineSettings::derive (controls, rate);
-        signalPath.configure (settings);
+        parts.configure (settings);
         settingsValid = true;
     }
 

@@ -12,7 +12,7 @@ namespace qb4t7
     processor behind the VST3, the Standalone and the qb4t7 tool, and the LV2 plug-in): the
     sample rate, flush-to-zero, Bypass, the settings derived from the controls when they change,
     the signal path with its meters and its recovery from non-finite input, and the block's
-    deepest gain. It refers to the engine objects its owner keeps.
+    deepest gain. It works on the parts its owner keeps (EngineParts).
 */
 class Engine
 {
@@ -23,7 +23,7 @@ public:
     /** Sizes the scratch for slices of scratchCapacity samples (allocates), so that a host
         that processes before preparing gets audio without an allocation on its audio thread.
     */
-    Engine (const EngineObjects& engineObjects, SignalPath::MeterValues& meterValues, Precisions precisions, int scratchCapacity);
+    Engine (const EngineParts& engineParts, SignalPath::MeterValues& meterValues, Precisions precisions, int scratchCapacity);
 
     /** Takes the sample rate (one that is not finite and positive keeps the last good one),
         designs the meters' filters for it, sizes the scratch for slices of scratchCapacity
@@ -31,7 +31,7 @@ public:
     */
     void prepare (double sampleRate, int scratchCapacity);
 
-    /** Clears the engine objects' state. */
+    /** Clears the parts' state. */
     void reset() noexcept;
 
     /** The rate the engine runs at, in single precision as the processor keeps it. */
@@ -65,7 +65,7 @@ private:
     */
     const EngineSettings& settingsFor (const EngineControls& controls) noexcept;
 
-    const EngineObjects objects;
+    const EngineParts parts;
     SignalPath signalPath;
     EngineSettings settings;
     bool settingsValid = false;

@@ -1,22 +1,25 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 //
-// One block's way through the engine. Per sample of each channel:
+// One block's way through the engine. Per sample of each channel, each step a function below
+// (namespace step), written once:
 //
 //     dry  = x
 //     x    = x * inputGain                                  drive
 //     sc   = |sideChainFilter (x)|                           side chain (band-limited with Deep)
 //     sc   = max (scLeft, scRight)   unless Dual Mono         link
-//     x    = saturation (x)                                  saturation
-//     x    = x * compressor (sc)                             gain
-//     x    = x * outputGain * (1 + jitter)                   output and jitter
+//     x    = saturation (x)                                  saturation (SaturationStage::Lanes)
+//     x    = x * compressor (sc)                             gain (CompressorChannel::Run)
+//     x    = x * outputGain * (1 + jitter)                   output gain and jitter
 //     out  = dry + (x - dry) * mix                           mix
 //
-// then the selected needle's ballistics run over the block (output level or gain reduction).
+// and the selected needle's ballistics run over the block (output level or gain reduction).
+// The two schedules below only order these steps; every result is as if each step ran alone,
+// sample by sample.
 //
-// The schedule. Two chains hold a frame up: each saturation stage feeds its output back into
-// its next sample, and the compressor's gain smoothing feeds its gain into the next. Neither
-// waits on the other, so they run interleaved, and the processor fills the time each chain
-// leaves idle with the other's work:
+// The chunked schedule. Two chains hold a frame up: each saturation stage feeds its output
+// back into its next sample, and the compressor's gain smoothing feeds its gain into the next.
+// Neither waits on the other, so they run interleaved, and the processor fills the time each
+// chain leaves idle with the other's work:
 //   - both channels' saturation stages run side by side in the lanes of one register
 //     (SaturationStage::Lanes), one step per frame, and each step also draws both channels'
 //     jitter (integer work, in the shadow of the stages' chain);
@@ -28,18 +31,15 @@
 //     every fourth sample, so that every sample is saturated before its gain is delivered.
 // Linked stereo runs one compressor for both channels and keeps its gains for the finishing
 // pass; mono and Dual Mono apply each gain as it is delivered, Dual Mono's right channel in a
-// second run with nothing beside it. The finishing pass (output, jitter, mix) is plain
-// arithmetic per channel, which the compiler vectorises. Every result is as if each stage ran
-// alone, sample by sample.
+// second run with nothing beside it. The finishing pass (output gain, jitter, mix) is plain
+// arithmetic per channel, which the compiler vectorises.
 //
-// A slice of a single frame (a host that runs one frame per call, or splits its cycle at
-// automation points a frame apart) runs frame by frame instead. There the compressor goes
-// first, because for a single frame its gain is the longest chain of the block, and the
-// saturation and finishing run beside it. From two frames up the chunked schedule costs less
-// in time, though more in instructions: its passes let the processor overlap the frames'
-// chains, which frame by frame follow one another (measured through JUCE's LV2 host: 2, 4 and 8
-// frames per call cost 107, 82 and 69 ns a frame frame by frame, 99, 56 and 44 chunked; one
-// frame 155 and 166).
+// The frame-by-frame schedule. A slice of a single frame (a host that runs one frame per call,
+// or splits its cycle at automation points a frame apart) costs less without the passes of a
+// chunk. There the compressor goes first, because for a single frame its gain is the longest
+// chain of the block, and the saturation and finishing run beside it. From two frames up the
+// chunked schedule costs less in time, though more in instructions: its passes let the
+// processor overlap the frames' chains, which frame by frame follow one another.
 #include "SignalPath.h"
 
 #include "Peak.h"
@@ -57,8 +57,77 @@ namespace
     // 10^(14.5/20): the output needle's scale.
     constexpr double outMeterScale = 5.308844442309884;
 
-    // Slices shorter than this run frame by frame; longer ones on the schedule above.
+    // Slices shorter than this run frame by frame; longer ones on the chunked schedule.
     constexpr int shortestChunkedSlice = 2;
+
+    /** The per-sample steps, in the order a sample takes them (the saturation and the gain are
+    the stages' own: SaturationStage::Lanes::step and CompressorChannel::Run).
+*/
+    namespace step
+    {
+        /** Drive: the input gain, after the dry copy has been taken. */
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample drive (Sample x, Sample inputGain) noexcept
+        {
+            return x * inputGain;
+        }
+
+        /** Side chain: the filtered sample rectified (a schedule may filter a whole slice first). */
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample rectify (Sample filtered) noexcept
+        {
+            return std::abs (filtered);
+        }
+
+        /** The side chain of one driven sample: the channel's side-chain filter, then rectify. */
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample sideChain (SidechainFilter& filter, Sample driven) noexcept
+        {
+            return rectify (filter.processSample (driven));
+        }
+
+        /** Link: without Dual Mono both detectors hear the louder channel. */
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample link (Sample left, Sample right) noexcept
+        {
+            return std::max (left, right);
+        }
+
+        /** Gain: the compressor's gain for the sample, in the path's precision. */
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample gainOf (double compressorGain) noexcept
+        {
+            return static_cast<Sample> (compressorGain);
+        }
+
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample applyGain (Sample saturated, Sample gain) noexcept
+        {
+            return saturated * gain;
+        }
+
+        /** Jitter: the next factor of a channel's generator, in [1, 1 + 10^(-75/20)). */
+        [[gnu::always_inline]] inline float jitterFactor (std::uint64_t& generator) noexcept
+        {
+            return 1.0f + jitter::next (generator) * jitterDepth;
+        }
+
+        /** Output gain and jitter, then the mix with the dry sample. */
+        template <typename Sample>
+        [[gnu::always_inline]] inline Sample finish (Sample compressed, Sample outputGain, float factor, Sample dry, Sample mix) noexcept
+        {
+            auto wet = compressed * outputGain;
+            wet *= static_cast<Sample> (factor);
+            return dry + (wet - dry) * mix;
+        }
+
+        /** Needle: what the output needle hears of a frame (the right channel at half weight). */
+        template <typename Sample>
+        [[gnu::always_inline]] inline double needleInput (Sample left, Sample right, bool stereo) noexcept
+        {
+            return std::abs (static_cast<double> (left)) + (stereo ? 0.5 * std::abs (static_cast<double> (right)) : 0.0);
+        }
+    } // namespace step
 
     /** The compressor over a run of samples, chunk by chunk, with deliver (i, gain) called for
         each sample's gain in order and beside() called once per sample, always before that
@@ -117,8 +186,8 @@ namespace
     }
 } // namespace
 
-SignalPath::SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite, Precisions precisionsToProcess)
-    : engine (engineObjects), meterValues (meterValuesToWrite), precisions (precisionsToProcess)
+SignalPath::SignalPath (const EngineParts& engineParts, MeterValues& meterValuesToWrite, Precisions precisionsToProcess)
+    : engine (engineParts), meterValues (meterValuesToWrite), precisions (precisionsToProcess)
 {
 }
 
@@ -157,16 +226,6 @@ SignalPath::Scratch<double>& SignalPath::scratchFor<double>() noexcept
     return doubleScratch;
 }
 
-void SignalPath::configure (const EngineSettings& settings) noexcept
-{
-    engine.saturationLeft.configure (settings.sampleRate);
-    engine.saturationRight.configure (settings.sampleRate);
-    engine.compressorLeft.configure (settings.compressor);
-    engine.compressorRight.configure (settings.compressor);
-    engine.sideChainFilterLeft.configure (settings.sideChain);
-    engine.sideChainFilterRight.configure (settings.sideChain);
-}
-
 template <typename Sample>
 double SignalPath::process (Sample* const* channels, int numChannels, int numSamples, const EngineSettings& settings, std::uint64_t& jitterState) noexcept
 {
@@ -203,15 +262,15 @@ double SignalPath::process (Sample* const* channels, int numChannels, int numSam
         block.sideChainPeak = std::max (block.sideChainPeak, result.sideChainPeak);
         block.grNeedleFed = result.grNeedleFed;
         block.grNeedle = result.grNeedle;
-        lowestLeftGain = std::min (lowestLeftGain, engine.compressorLeft.getMinGain());
-        lowestGain = bothCompressorsRun ? std::min (lowestLeftGain, std::min (lowestGain, engine.compressorRight.getMinGain())) : lowestLeftGain;
+        lowestLeftGain = std::min (lowestLeftGain, engine.left().compressor.getMinGain());
+        lowestGain = bothCompressorsRun ? std::min (lowestLeftGain, std::min (lowestGain, engine.right().compressor.getMinGain())) : lowestLeftGain;
         done += length;
     } while (done < numSamples);
 
     jitterState = jitter[static_cast<std::size_t> (numChannels - 1)];
 
     updateMeters (numSamples, settings.controls.meterType, block, lowestLeftGain);
-    recoverFromNonFiniteState (numChannels == 2, bothCompressorsRun, settings.controls.meterType);
+    engine.recoverFromNonFiniteState (numChannels, bothCompressorsRun, settings.controls.meterType);
     return lowestGain;
 }
 
@@ -224,7 +283,7 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
     auto* const left = channels[0];
     auto* const right = channels[1];
 
-    // Drive: the dry copy, then the input gain; the side chain hears the driven signal.
+    // Drive, with the dry copy before it; the side chain hears the driven signal.
     const auto inputGain = static_cast<Sample> (settings.inputGain);
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -235,35 +294,36 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
         for (int i = 0; i < numSamples; ++i)
         {
             dry[i] = x[i];
-            x[i] *= inputGain;
+            x[i] = step::drive (x[i], inputGain);
             sideChain[i] = x[i];
         }
     }
 
-    // Side chain: Deep's band limits (the two channels' filters side by side), then rectified.
+    // Side chain: Deep's band limits over the slice (the two channels' filters side by side),
+    // then rectified.
     auto* const sideChainLeft = scratch.sideChain[0].data();
     auto* const sideChainRight = scratch.sideChain[1].data();
 
     if (stereo)
-        SidechainFilter::processPair (engine.sideChainFilterLeft, engine.sideChainFilterRight, sideChainLeft, sideChainRight, numSamples);
+        SidechainFilter::processPair (engine.left().sideChainFilter, engine.right().sideChainFilter, sideChainLeft, sideChainRight, numSamples);
     else
-        engine.sideChainFilterLeft.process (sideChainLeft, numSamples);
+        engine.left().sideChainFilter.process (sideChainLeft, numSamples);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* const sideChain = scratch.sideChain[static_cast<std::size_t> (ch)].data();
         for (int i = 0; i < numSamples; ++i)
-            sideChain[i] = std::abs (sideChain[i]);
+            sideChain[i] = step::rectify (sideChain[i]);
     }
 
-    // Link: without Dual Mono both detectors hear the louder channel.
+    // Link.
     if (stereo && ! settings.controls.dualMono)
         for (int i = 0; i < numSamples; ++i)
-            sideChainLeft[i] = sideChainRight[i] = std::max (sideChainLeft[i], sideChainRight[i]);
+            sideChainLeft[i] = sideChainRight[i] = step::link (sideChainLeft[i], sideChainRight[i]);
 
     // Saturation and gain, interleaved (see the schedule above). Each saturation step also
     // draws both channels' jitter factors for the finishing pass.
-    typename SaturationStage::template Lanes<Sample> saturation (engine.saturationLeft, stereo ? &engine.saturationRight : nullptr);
+    typename SaturationStage::template Lanes<Sample> saturation (engine.left().saturation, stereo ? &engine.right().saturation : nullptr);
     auto* const jitterLeft = jitterFactors[0].data();
     auto* const jitterRight = jitterFactors[1].data();
     int saturated = 0;
@@ -271,38 +331,38 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
     const auto saturateNext = [&]() noexcept
     {
         saturation.step (left, right, saturated);
-        jitterLeft[saturated] = 1.0f + jitter::next (jitter[0]) * jitterDepth;
+        jitterLeft[saturated] = step::jitterFactor (jitter[0]);
         if (stereo)
-            jitterRight[saturated] = 1.0f + jitter::next (jitter[1]) * jitterDepth;
+            jitterRight[saturated] = step::jitterFactor (jitter[1]);
         ++saturated;
     };
 
     auto* const gains = scratch.gains.data();
-    CompressorChannel::Run<Sample> compressor (engine.compressorLeft);
+    CompressorChannel::Run<Sample> compressor (engine.left().compressor);
 
     if (independent)
         compress (
             compressor, sideChainLeft, numSamples, [left] (int i, double g) noexcept
-            { left[i] *= static_cast<Sample> (g); },
+            { left[i] = step::applyGain (left[i], step::gainOf<Sample> (g)); },
             saturateNext);
     else
         compress (
             compressor, sideChainLeft, numSamples, [gains] (int i, double g) noexcept
-            { gains[i] = static_cast<Sample> (g); },
+            { gains[i] = step::gainOf<Sample> (g); },
             saturateNext);
 
     saturation.finish();
 
     if (independent && stereo)
     {
-        CompressorChannel::Run<Sample> compressorRight (engine.compressorRight);
+        CompressorChannel::Run<Sample> compressorRight (engine.right().compressor);
         compress (
             compressorRight, sideChainRight, numSamples, [right] (int i, double g) noexcept
-            { right[i] *= static_cast<Sample> (g); },
+            { right[i] = step::applyGain (right[i], step::gainOf<Sample> (g)); },
             [] {});
     }
 
-    // Output, jitter and mix, channel by channel (linked stereo applies its gains here).
+    // Output gain, jitter and mix, channel by channel (linked stereo applies its gains here).
     const auto outputGain = static_cast<Sample> (settings.outputGain);
     const auto mix = static_cast<Sample> (settings.mix);
 
@@ -312,22 +372,15 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
         const auto* const __restrict dry = scratch.dry[static_cast<std::size_t> (ch)].data();
         const auto* const __restrict factors = jitterFactors[static_cast<std::size_t> (ch)].data();
 
-        const auto finish = [&] (int i, Sample s) noexcept
-        {
-            s *= outputGain;
-            s *= static_cast<Sample> (factors[i]);
-            x[i] = dry[i] + (s - dry[i]) * mix;
-        };
-
         if (independent)
             for (int i = 0; i < numSamples; ++i)
-                finish (i, x[i]);
+                x[i] = step::finish (x[i], outputGain, factors[i], dry[i], mix);
         else
             for (int i = 0; i < numSamples; ++i)
-                finish (i, x[i] * gains[i]);
+                x[i] = step::finish (step::applyGain (x[i], gains[i]), outputGain, factors[i], dry[i], mix);
     }
 
-    // Meters: the output needle ticks over the finished samples; the gain-reduction needle's
+    // Needle: the output needle ticks over the finished samples; the gain-reduction needle's
     // input is one value for the whole block, known now when the block is a single slice (a
     // longer block's ticks wait for its last slice, updateMeters).
     SliceResult result;
@@ -339,7 +392,7 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
         // load it back.
         auto needle = engine.meterOut;
         for (int i = 0; i < numSamples; ++i)
-            needle.tick (std::abs (static_cast<double> (left[i])) + (stereo ? 0.5 * std::abs (static_cast<double> (right[i])) : 0.0));
+            needle.tick (step::needleInput (left[i], stereo ? right[i] : Sample (0), stereo));
         engine.meterOut = needle;
     }
     else if (wholeBlock)
@@ -353,16 +406,15 @@ SignalPath::SliceResult SignalPath::processInChunks (Sample* const* channels, in
 template <typename Sample>
 SignalPath::SliceResult SignalPath::processFrameByFrame (Sample* const* channels, int numChannels, int numSamples, bool wholeBlock, const EngineSettings& settings, std::array<std::uint64_t, 2>& jitter) noexcept
 {
-    // The same arithmetic as processInChunks, sample by sample: a single frame costs less this
-    // way than by setting up the passes of a chunk. The compressor goes first, frame by frame,
-    // since each sample's gain is one long chain of dependent steps; the saturation, the jitter
-    // and the finishing follow in a second loop, which the processor runs beside that chain.
-    auto& scratch = scratchFor<Sample>();
+    // The compressor goes first, frame by frame, since each sample's gain is one long chain of
+    // dependent steps; the saturation, the jitter and the finishing follow in a second loop,
+    // which the processor runs beside that chain.
+    const auto inputGain = static_cast<Sample> (settings.inputGain);
     const auto stereo = numChannels == 2;
     const auto independent = settings.controls.dualMono || ! stereo;
-    const auto inputGain = static_cast<Sample> (settings.inputGain);
     auto* const left = channels[0];
     auto* const right = channels[1];
+    auto& scratch = scratchFor<Sample>();
     auto* const dryLeft = scratch.dry[0].data();
     auto* const dryRight = scratch.dry[1].data();
     auto* const gainsLeft = scratch.sideChain[0].data(); // the side chain is not kept here
@@ -371,29 +423,29 @@ SignalPath::SliceResult SignalPath::processFrameByFrame (Sample* const* channels
 
     // Drive, side chain, link and gain.
     {
-        CompressorChannel::Run<Sample> compressorLeft (engine.compressorLeft);
-        CompressorChannel::Run<Sample> compressorRight (engine.compressorRight);
+        CompressorChannel::Run<Sample> compressorLeft (engine.left().compressor);
+        CompressorChannel::Run<Sample> compressorRight (engine.right().compressor);
 
         for (int i = 0; i < numSamples; ++i)
         {
             dryLeft[i] = left[i];
-            left[i] *= inputGain;
-            auto sideChainLeft = std::abs (engine.sideChainFilterLeft.processSample (left[i]));
+            left[i] = step::drive (left[i], inputGain);
+            auto sideChainLeft = step::sideChain (engine.left().sideChainFilter, left[i]);
 
             if (stereo)
             {
                 dryRight[i] = right[i];
-                right[i] *= inputGain;
-                auto sideChainRight = std::abs (engine.sideChainFilterRight.processSample (right[i]));
+                right[i] = step::drive (right[i], inputGain);
+                auto sideChainRight = step::sideChain (engine.right().sideChainFilter, right[i]);
 
                 if (! settings.controls.dualMono)
-                    sideChainLeft = sideChainRight = std::max (sideChainLeft, sideChainRight);
+                    sideChainLeft = sideChainRight = step::link (sideChainLeft, sideChainRight);
                 else
-                    gainsRight[i] = static_cast<Sample> (compressorRight.step (sideChainRight));
+                    gainsRight[i] = step::gainOf<Sample> (compressorRight.step (sideChainRight));
             }
 
             result.sideChainPeak = std::max (result.sideChainPeak, static_cast<double> (sideChainLeft));
-            gainsLeft[i] = static_cast<Sample> (compressorLeft.step (sideChainLeft));
+            gainsLeft[i] = step::gainOf<Sample> (compressorLeft.step (sideChainLeft));
         }
 
         compressorLeft.finish();
@@ -401,31 +453,23 @@ SignalPath::SliceResult SignalPath::processFrameByFrame (Sample* const* channels
             compressorRight.finish();
     }
 
-    // Saturation, output, jitter and mix, and the output needle.
+    // Saturation, gain, output gain, jitter and mix, and the needle.
     const auto outputGain = static_cast<Sample> (settings.outputGain);
     const auto mix = static_cast<Sample> (settings.mix);
     const auto meterOut = settings.controls.meterType == EngineControls::meterTypeOut;
-    typename SaturationStage::template Lanes<Sample> saturation (engine.saturationLeft, stereo ? &engine.saturationRight : nullptr);
+    typename SaturationStage::template Lanes<Sample> saturation (engine.left().saturation, stereo ? &engine.right().saturation : nullptr);
     auto needle = engine.meterOut;
-
-    const auto finish = [outputGain, mix] (Sample x, Sample gain, float jitterFactor, Sample dry) noexcept
-    {
-        auto s = x * gain;
-        s *= outputGain;
-        s *= static_cast<Sample> (jitterFactor);
-        return dry + (s - dry) * mix;
-    };
 
     for (int i = 0; i < numSamples; ++i)
     {
         saturation.step (left, right, i);
-        left[i] = finish (left[i], gainsLeft[i], 1.0f + jitter::next (jitter[0]) * jitterDepth, dryLeft[i]);
+        left[i] = step::finish (step::applyGain (left[i], gainsLeft[i]), outputGain, step::jitterFactor (jitter[0]), dryLeft[i], mix);
 
         if (stereo)
-            right[i] = finish (right[i], independent ? gainsRight[i] : gainsLeft[i], 1.0f + jitter::next (jitter[1]) * jitterDepth, dryRight[i]);
+            right[i] = step::finish (step::applyGain (right[i], independent ? gainsRight[i] : gainsLeft[i]), outputGain, step::jitterFactor (jitter[1]), dryRight[i], mix);
 
         if (meterOut)
-            needle.tick (std::abs (static_cast<double> (left[i])) + (stereo ? 0.5 * std::abs (static_cast<double> (right[i])) : 0.0));
+            needle.tick (step::needleInput (left[i], stereo ? right[i] : Sample (0), stereo));
     }
 
     saturation.finish();
@@ -443,7 +487,7 @@ void SignalPath::feedGainReductionNeedle (SliceResult& result, int numSamples) n
     if (result.sideChainPeak > 0.0)
     {
         result.grNeedleFed = true;
-        result.grNeedle = engine.meterGainReduction.tickRepeated (grMeterRest * engine.compressorLeft.getMinGain(), numSamples);
+        result.grNeedle = engine.meterGainReduction.tickRepeated (grMeterRest * engine.left().compressor.getMinGain(), numSamples);
     }
 }
 
@@ -471,40 +515,13 @@ void SignalPath::updateMeters (int numSamples, int meterType, const SliceResult&
     if (numSamples == 0)
         return;
 
-    // The needle's ballistics already ran over the block's final samples (processSlice).
+    // The needle's ballistics already ran over the block's samples, slice by slice.
     const auto value = outMeterScale * engine.meterOut.getLevel();
 
     if (std::isfinite (value))
         meterValues[outputReading].store (value, std::memory_order_relaxed);
     else
         engine.meterOut.reset();
-}
-
-void SignalPath::recoverFromNonFiniteState (bool stereo, bool bothCompressors, int meterType) noexcept
-{
-    // One non-finite input sample would otherwise stay in the recursive states for good and
-    // silence the track; whatever it reached starts again from rest for the next block. Only
-    // the objects that ran can have reached one.
-    const auto recover = [] (auto& object) noexcept
-    {
-        if (! object.isFinite())
-            object.reset();
-    };
-
-    recover (engine.saturationLeft);
-    recover (engine.compressorLeft);
-    recover (engine.sideChainFilterLeft);
-
-    if (stereo)
-    {
-        recover (engine.saturationRight);
-        recover (engine.sideChainFilterRight);
-    }
-
-    if (bothCompressors)
-        recover (engine.compressorRight);
-
-    recover (meterType == EngineControls::meterTypeOut ? engine.meterOut : engine.meterGainReduction);
 }
 
 template double SignalPath::process<float> (float* const*, int, int, const EngineSettings&, std::uint64_t&) noexcept;

@@ -1,12 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "CompressorChannel.h"
+#include "EngineParts.h"
 #include "EngineSettings.h"
 #include "JitterGenerator.h"
-#include "MeterBallistics.h"
-#include "SaturationStage.h"
-#include "SidechainFilter.h"
 
 #include <array>
 #include <atomic>
@@ -15,25 +12,11 @@
 
 namespace qb4t7
 {
-/** The engine objects their owner keeps (the processor, the LV2 plug-in), which the signal
-    path runs.
-*/
-struct EngineObjects
-{
-    MeterBallistics& meterOut;
-    MeterBallistics& meterGainReduction;
-    CompressorChannel& compressorLeft;
-    CompressorChannel& compressorRight;
-    SaturationStage& saturationLeft;
-    SaturationStage& saturationRight;
-    SidechainFilter& sideChainFilterLeft;
-    SidechainFilter& sideChainFilterRight;
-};
-
-/** One block's way through the engine, sample by sample: drive, side chain, link,
-    saturation, gain, output and jitter, mix, and the meters (SignalPath.cpp reads in that
-    order). Holds the scratch signals of a block and nothing that outlives one but their
-    size; the engine's state lives in the engine objects.
+/** One block's way through the engine: drive, side chain, link, saturation, gain, output
+    gain and jitter, mix, and the needle, each step written once in SignalPath.cpp and ordered
+    there by two schedules (a slice of many frames, a slice of one). Holds the scratch signals
+    of a block and nothing that outlives one but their size; the engine's state lives in its
+    parts.
 */
 class SignalPath
 {
@@ -53,7 +36,7 @@ public:
         singleAndDouble
     };
 
-    SignalPath (const EngineObjects& engineObjects, MeterValues& meterValuesToWrite, Precisions precisions);
+    SignalPath (const EngineParts& engineParts, MeterValues& meterValuesToWrite, Precisions precisions);
 
     /** Sizes the scratch signals (allocates: not on the audio thread). Longer blocks are
         processed in slices of this many samples.
@@ -61,11 +44,8 @@ public:
     void setCapacity (int numSamples);
     int getCapacity() const noexcept { return capacity; }
 
-    /** Puts the engine objects' coefficients to the settings. */
-    void configure (const EngineSettings& settings) noexcept;
-
     /** Processes a block in place, on numChannels (1 or 2) channels, with the settings the
-        engine objects were configured with. jitterState is the jitter generator's state,
+        parts were configured with. jitterState is the jitter generator's state,
         advanced by the block's draws. Returns the lowest gain the running compressors reached.
     */
     template <typename Sample>
@@ -87,8 +67,8 @@ private:
         double grNeedle = 0.0;
     };
 
-    /** A slice of a block, every stage over the whole slice in turn (see the schedule in
-        SignalPath.cpp); and a short one, one frame at a time through every stage.
+    /** A slice of a block, every step over the whole slice in turn (see the schedules in
+        SignalPath.cpp); and a slice of one frame, through every step.
     */
     template <typename Sample>
     SliceResult processInChunks (Sample* const* channels, int numChannels, int numSamples, bool wholeBlock, const EngineSettings& settings, std::array<std::uint64_t, 2>& jitter) noexcept;
@@ -100,12 +80,11 @@ private:
     void feedGainReductionNeedle (SliceResult& result, int numSamples) noexcept;
 
     void updateMeters (int numSamples, int meterType, const SliceResult& block, double lowestGain) noexcept;
-    void recoverFromNonFiniteState (bool stereo, bool bothCompressors, int meterType) noexcept;
 
     template <typename Sample>
     Scratch<Sample>& scratchFor() noexcept;
 
-    const EngineObjects engine;
+    const EngineParts engine;
     MeterValues& meterValues;
     const Precisions precisions;
 

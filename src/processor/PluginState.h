@@ -8,7 +8,7 @@ namespace qb4t7
 class Processor;
 
 /** The processor's saved state: its nine parameter values as attributes of one XML element
-    (the processor's stateTag), in the framework's XML-in-binary block (StateBlock).
+    (SavedState::tag), in the framework's XML-in-binary block (StateBlock).
 */
 namespace PluginState
 {

@@ -35,7 +35,12 @@ Processor::Processor()
 
     // Scratch space exists from the start, so a host that processes before preparing still
     // gets audio without an allocation on its audio thread.
-    engine = std::make_unique<Engine> (EngineObjects { *meterOut, *meterGainReduction, *compressorLeft, *compressorRight, *saturationLeft, *saturationRight, *sideChainFilterLeft, *sideChainFilterRight },
+    const EngineParts parts { { *meterOut,
+                                *meterGainReduction,
+                                { { { *sideChainFilterLeft, *compressorLeft, *saturationLeft },
+                                    { *sideChainFilterRight, *compressorRight, *saturationRight } } } } };
+
+    engine = std::make_unique<Engine> (parts,
                                        meterValues,
                                        Engine::Precisions::singleAndDouble,
                                        defaultScratchCapacity);
@@ -52,8 +57,8 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    // The engine refers to the engine objects, which go in the order they were made; the base
-    // then deletes the parameters.
+    // The engine refers to its parts, which go in the order they were made; the base then
+    // deletes the parameters.
     engine.reset();
     meterOut.reset();
     meterGainReduction.reset();

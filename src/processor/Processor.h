@@ -1,13 +1,7 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #pragma once
 
-#include "dsp/CompressorChannel.h"
 #include "dsp/Engine.h"
-#include "dsp/EngineSettings.h"
-#include "dsp/MeterBallistics.h"
-#include "dsp/SaturationStage.h"
-#include "dsp/SidechainFilter.h"
-#include "model/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,6 +13,12 @@ namespace qb4t7
 {
 /** The object the host talks to: identity, buses, the nine parameters, the saved state,
     the engine and the two meter readings the editor polls.
+
+    Threads: the host's message thread constructs and destroys it and calls the state, program,
+    layout and editor operations; prepareToPlay, releaseResources and reset come from the host
+    around its audio processing, never beside processBlock; processBlock runs on the host's
+    audio thread. The two share the parameters' values (atomic in the framework's parameter
+    objects), meterValues and isMono, and nothing else; no lock is taken.
 */
 class Processor : public juce::AudioProcessor
 {
@@ -27,15 +27,24 @@ public:
     ~Processor() override;
 
     const juce::String getName() const override;
+
+    // Around audio processing, never beside processBlock (allocates).
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+
+    // The host's audio thread.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+
     bool supportsDoublePrecisionProcessing() const override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+
+    // Around audio processing, never beside processBlock.
     void reset() override;
+
+    // The message thread, as every operation below.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;
@@ -47,16 +56,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** The root tag of the saved state. */
-    static constexpr const char* stateTag = SavedState::tag;
-
-    /** The gain-reduction needle's position with no gain reduction. */
-    static constexpr double grMeterRest = SignalPath::grMeterRest;
-
     /** The lowest gain the running compressors reached in the last block given to
         processBlock (either channel's in dual mono); 1.0 after a bypassed or empty block.
-        For hosts that show the gain reduction themselves and for the qb4t7 tool; read it on
-        the thread that processes.
+        For hosts that show the gain reduction themselves and for the qb4t7 tool: the audio
+        thread's, read it there.
     */
     double getLastBlockLowestGain() const noexcept { return engine->getLastBlockLowestGain(); }
 
@@ -88,9 +91,12 @@ public:
     static constexpr int meterTypeGainReduction = EngineControls::meterTypeGainReduction;
 
     /** [gainReductionReading] the gain-reduction needle position, [outputReading] the
-        output-level needle position.
+        output-level needle position: written by the audio thread, polled by the editor's
+        timer on the message thread.
     */
     SignalPath::MeterValues meterValues;
+
+    /** Written by the audio thread with every processed block. */
     std::atomic<bool> isMono { false };
 
     std::unique_ptr<MeterBallistics> meterOut;

@@ -1,6 +1,8 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "EngineHarness.h"
+#include "dsp/Engine.h"
 #include "dsp/JitterGenerator.h"
+#include "processor/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,59 @@ namespace
                 h.run (afterDouble, 512);
                 EXPECT_TRUE (test::allFinite (afterDouble));
             }
+    }
+
+    // The LV2 plug-in keeps the engine's parts in one piece, the processor each in a pointer of
+    // its own: the same engine either way, sample for sample, and after a non-finite burst every
+    // part that ran is back to finite state (the one loop over the channels).
+    TEST (Engine, PartsHeldInOnePieceRunAsTheProcessorsDo)
+    {
+        for (const bool dualMono : { false, true })
+        {
+            EngineHarness h (2);
+            h.set (*h.processor.inputParam, 12.0f);
+            h.set (*h.processor.dualMonoParam, dualMono);
+            h.processor.random.setSeed (77);
+
+            EngineObjects objects;
+            SignalPath::MeterValues meterValues;
+            Engine engine (EngineParts::of (objects), meterValues, Engine::Precisions::single, h.processor.getScratchCapacity());
+            engine.prepare (48000.0, h.processor.getScratchCapacity());
+            std::uint64_t jitterState = 77;
+
+            auto ours = test::noise (2, 4096, 0.9, 31);
+            ours.setSample (0, 700, std::numeric_limits<float>::quiet_NaN());
+            auto theirs = ours;
+
+            // Both schedules: single frames, and slices of many.
+            const int blockSizes[] = { 1, 511, 2, 1, 1024 };
+            for (int start = 0, k = 0; start < 4096; ++k)
+            {
+                const auto blockSize = std::min (blockSizes[k % 5], 4096 - start);
+                juce::AudioBuffer<float> block (ours.getArrayOfWritePointers(), 2, start, blockSize);
+                h.processor.processBlock (block, h.midi);
+
+                std::array<float*, 2> channels { theirs.getWritePointer (0, start), theirs.getWritePointer (1, start) };
+                engine.process (channels.data(), 2, blockSize, Parameters::readControls (h.processor), false, jitterState);
+                start += blockSize;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 4096; ++i)
+                    ASSERT_TRUE (ours.getSample (ch, i) == theirs.getSample (ch, i) || (std::isnan (ours.getSample (ch, i)) && std::isnan (theirs.getSample (ch, i)))) << ch << " " << i;
+
+            EXPECT_EQ (meterValues[0].load(), h.processor.meterValues[0].load());
+            EXPECT_EQ (meterValues[1].load(), h.processor.meterValues[1].load());
+
+            for (const auto& channel : objects.channels)
+            {
+                EXPECT_TRUE (channel.sideChainFilter.isFinite());
+                EXPECT_TRUE (channel.compressor.isFinite());
+                EXPECT_TRUE (channel.saturation.isFinite());
+            }
+
+            EXPECT_EQ (objects.channels[1].compressor.getEnvelope() > 0.0, dualMono);
+        }
     }
 
     // A host's fault, but not a reason to crash: a stereo processor handed fewer channels

@@ -200,7 +200,7 @@ bool ReferenceEngine::Compressor::isFinite() const
 }
 
 template <typename Sample>
-Sample ReferenceEngine::SideChainFilter::tick (Sample x)
+Sample ReferenceEngine::SidechainFilter::tick (Sample x)
 {
     if (! enabled)
         return x;

@@ -60,7 +60,7 @@ public:
         bool isFinite() const;
     };
 
-    struct SideChainFilter
+    struct SidechainFilter
     {
         Section highPass, lowPass;
         bool enabled = false;
@@ -80,7 +80,7 @@ public:
 
     std::array<Saturation, 2> saturation;
     std::array<Compressor, 2> compressor;
-    std::array<SideChainFilter, 2> sideChainFilter;
+    std::array<SidechainFilter, 2> sideChainFilter;
     Meter meterOut, meterGainReduction;
     float sampleRate = 44100.0f;
 

@@ -106,7 +106,7 @@ Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID
     : layout (variant),
       sampleRate (rate),
       scratchCapacity (capacity),
-      engine (EngineObjects { meterOut, meterGainReduction, compressorLeft, compressorRight, saturationLeft, saturationRight, sideChainFilterLeft, sideChainFilterRight },
+      engine (EngineParts::of (parts),
               meterValues,
               Engine::Precisions::single,
               capacity),
@@ -135,8 +135,8 @@ Lv2Plugin::Lv2Plugin (Variant variant, double rate, int capacity, const LV2_URID
     engine.prepare (sampleRate, scratchCapacity);
 }
 
-// Any thread of the host's, but never beside run: an audio port may be connected again
-// before each run, so a port is found by its index in a few comparisons.
+// An audio port may be connected again before each run, so a port is found by its index in a
+// few comparisons.
 void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
 {
     using Kind = PortLayout::Place::Kind;
@@ -164,7 +164,7 @@ void Lv2Plugin::connectPort (std::uint32_t index, void* data) noexcept
     }
 }
 
-// The host's thread for instantiation (not the audio thread): the engine starts afresh.
+// The engine starts afresh.
 void Lv2Plugin::activate()
 {
     engine.prepare (sampleRate, scratchCapacity);
@@ -207,7 +207,6 @@ void Lv2Plugin::takeControls() noexcept
     bypassed = Parameters::isOn (plain[Parameters::bypass]);
 }
 
-// The host's audio thread.
 void Lv2Plugin::run (std::uint32_t numSamples) noexcept
 {
     readControlPorts();
@@ -299,7 +298,7 @@ void Lv2Plugin::askForRedraw (std::uint32_t numSamples) noexcept
     queueDraw->queue_draw (queueDraw->handle);
 }
 
-// The host's GUI thread, possibly beside run: it reads the needle run publishes.
+// Reads the needle that run publishes, and the values run applies, atomically.
 const LV2_Inline_Display_Image_Surface& Lv2Plugin::renderDisplay (std::uint32_t width, std::uint32_t maxHeight)
 {
     const auto showsReduction = Parameters::isOn (values[Parameters::meterType].load (std::memory_order_relaxed));
@@ -307,7 +306,7 @@ const LV2_Inline_Display_Image_Surface& Lv2Plugin::renderDisplay (std::uint32_t 
     return display.render (width, maxHeight, meterValues[reading].load (std::memory_order_relaxed), showsReduction ? InlineDisplay::Scale::gainReduction : InlineDisplay::Scale::outputLevel);
 }
 
-// Any thread of the host's, possibly beside run: it reads the values run applies.
+// Reads the values run applies, atomically.
 LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (stateKey == 0)
@@ -320,7 +319,6 @@ LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Hand
     return store (handle, stateKey, block.data(), block.size(), chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-// The host's thread for instantiation, never beside run.
 LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
     if (stateKey == 0)

@@ -3,11 +3,7 @@
 
 #include "InlineDisplay.h"
 #include "PortLayout.h"
-#include "dsp/CompressorChannel.h"
 #include "dsp/Engine.h"
-#include "dsp/MeterBallistics.h"
-#include "dsp/SaturationStage.h"
-#include "dsp/SidechainFilter.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/log/logger.h>
@@ -70,14 +66,7 @@ private:
     const double sampleRate;
     const int scratchCapacity;
 
-    MeterBallistics meterOut;
-    MeterBallistics meterGainReduction;
-    CompressorChannel compressorLeft;
-    CompressorChannel compressorRight;
-    SaturationStage saturationLeft;
-    SaturationStage saturationRight;
-    SidechainFilter sideChainFilterLeft;
-    SidechainFilter sideChainFilterRight;
+    EngineObjects parts;
     SignalPath::MeterValues meterValues;
     Engine engine;
     std::uint64_t jitterState;
