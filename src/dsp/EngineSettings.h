@@ -7,22 +7,24 @@
 namespace qb4t7
 {
 /** What the engine reads from the nine parameters for a block, as plain values (Bypass is
-    not among them: a bypassed block never reaches the engine).
+    not among them: a bypassed block never reaches the engine). The parameters' ranges and
+    defaults are not the engine's to know: the parameters' owner makes the record from their
+    values, and a value-initialised one is all zeros.
 */
 struct EngineControls
 {
     static constexpr int meterTypeOut = 0;
     static constexpr int meterTypeGainReduction = 1;
 
-    float inputDb = -8.0f;
-    float inputPosition = 0.3f; // the Input parameter's normalised position, 0 at -20 dB, 1 at +20 dB
-    float outputDb = 8.0f;
-    float mixPercent = 100.0f;
-    bool deep = false;
-    bool relaxed = false;
-    bool dualMono = false;
-    bool negative = false;
-    int meterType = meterTypeGainReduction;
+    float inputDb {};
+    float inputPosition {}; // the Input parameter's normalised position, 0 at its minimum, 1 at its maximum
+    float outputDb {};
+    float mixPercent {};
+    bool deep {};
+    bool relaxed {};
+    bool dualMono {};
+    bool negative {};
+    int meterType {};
 
     bool operator== (const EngineControls& other) const noexcept
     {

@@ -13,7 +13,8 @@ namespace
     constexpr double twoPi = 6.283185307179586;
 
     /** The Input settings the curves are drawn for: both ends, the default and between. */
-    constexpr float curveInputs[] = { -20.0f, -10.0f, -8.0f, 0.0f, 10.0f, 20.0f };
+    constexpr auto inputDefault = Parameters::definitions[Parameters::input].defaultValue;
+    constexpr float curveInputs[] = { Parameters::definitions[Parameters::input].minimum, -10.0f, inputDefault, 0.0f, 10.0f, Parameters::definitions[Parameters::input].maximum };
 
     /** The Input settings of the step plot: below 0 dB the steps barely reduce the gain. */
     constexpr float stepInputs[] = { 0.0f, 10.0f, 20.0f };
@@ -174,10 +175,10 @@ Plot ResponseMeasurement::measureCurves()
     {
         const auto inputDb = curveInputs[c];
         Plot::Trace trace;
-        trace.name = "Input " + signedDb (inputDb) + " dB" + (inputDb == -8.0f ? " (default)" : "");
+        trace.name = "Input " + signedDb (inputDb) + " dB" + (inputDb == inputDefault ? " (default)" : "");
         trace.key = "input=" + juce::String (juce::roundToInt (inputDb));
         trace.colour = static_cast<int> (c);
-        trace.emphasised = inputDb == -8.0f;
+        trace.emphasised = inputDb == inputDefault;
 
         for (int step = 0; step < levels; ++step)
         {
