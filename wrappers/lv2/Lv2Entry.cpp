@@ -1,6 +1,9 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 // The DSP binary's entry point: the two plug-in descriptors and the C callbacks behind them.
 // The binary holds the engine and nothing of the framework; the editor is a binary of its own.
+// Each callback's thread is stated beside it, in the format's threading classes: the
+// discovery class, the instantiation class (never beside another call to the instance but
+// save) and the audio class (the host's audio thread; never beside the instantiation class).
 #include "Lv2Plugin.h"
 
 #include <lv2/state/state.h>
@@ -13,35 +16,35 @@ namespace
 {
     Lv2Plugin& pluginOf (LV2_Handle handle) { return *static_cast<Lv2Plugin*> (handle); }
 
-    // The host's instantiation thread (any thread but the audio thread).
+    // The instantiation class.
     template <Variant variant>
     LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
     {
         return Lv2Plugin::create (variant, sampleRate, features);
     }
 
-    // The audio thread, or the instantiation thread while the instance is not running.
+    // The audio class: never beside run.
     void connectPort (LV2_Handle handle, uint32_t port, void* data) { pluginOf (handle).connectPort (port, data); }
 
-    // The instantiation thread.
+    // The instantiation class.
     void activate (LV2_Handle handle) { pluginOf (handle).activate(); }
 
-    // The audio thread.
+    // The audio class.
     void run (LV2_Handle handle, uint32_t numSamples) { pluginOf (handle).run (numSamples); }
 
-    // The instantiation thread.
+    // The instantiation class.
     void deactivate (LV2_Handle handle) { pluginOf (handle).deactivate(); }
 
-    // The instantiation thread.
+    // The instantiation class.
     void cleanup (LV2_Handle handle) { delete static_cast<Lv2Plugin*> (handle); }
 
-    // Any thread but the instantiation thread's calls, possibly beside run.
+    // A class of its own: any thread, possibly beside run, never beside the instantiation class.
     LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
     {
         return pluginOf (handle).save (store, state);
     }
 
-    // The instantiation thread, never beside run.
+    // The instantiation class.
     LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
     {
         return pluginOf (handle).restore (retrieve, state);
@@ -54,7 +57,7 @@ namespace
         return const_cast<LV2_Inline_Display_Image_Surface*> (&pluginOf (handle).renderDisplay (width, maxHeight));
     }
 
-    // Any thread (the discovery class).
+    // The discovery class.
     const void* extensionData (const char* uri)
     {
         static const LV2_State_Interface stateInterface { save, restore };
@@ -78,7 +81,7 @@ namespace
 } // namespace
 } // namespace qb4t7::lv2
 
-// The discovery thread. LV2_SYMBOL_EXPORT makes it extern "C" and visible: the one symbol the
+// The discovery class. LV2_SYMBOL_EXPORT makes it extern "C" and visible: the one symbol the
 // binary exports.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {

@@ -172,7 +172,6 @@ Lv2Ui::Lv2Ui (Variant variant, std::unique_ptr<juce::AudioProcessor> processorTo
     editor.reset (processor.createEditorIfNeeded());
 }
 
-// The host's UI thread, as every call below.
 Lv2Ui::~Lv2Ui()
 {
     takeMessageThread();

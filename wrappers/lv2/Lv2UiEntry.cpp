@@ -1,6 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
-// The UI binary's entry point: the editor's descriptor and the C callbacks behind it. Every
-// callback comes on the host's UI thread.
+// The UI binary's entry point: the editor's descriptor and the C callbacks behind it, each
+// with its thread beside it.
 #include "Lv2Ui.h"
 
 #include <cstring>
@@ -29,7 +29,7 @@ namespace
     // The host's UI thread.
     int idle (LV2UI_Handle handle) { return uiOf (handle).idle(); }
 
-    // Any thread (the discovery class).
+    // The discovery class: any thread.
     const void* extensionData (const char* uri)
     {
         static const LV2UI_Idle_Interface idleInterface { idle };
@@ -42,7 +42,7 @@ namespace
 } // namespace
 } // namespace qb4t7::lv2
 
-// The discovery thread. LV2_SYMBOL_EXPORT makes it extern "C" and visible.
+// The discovery class: any thread. LV2_SYMBOL_EXPORT makes it extern "C" and visible.
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
     static const LV2UI_Descriptor descriptor { qb4t7::lv2::uiUri, qb4t7::lv2::instantiate, qb4t7::lv2::cleanup, qb4t7::lv2::portEvent, qb4t7::lv2::extensionData };
