@@ -306,6 +306,54 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
     EXPECT_NE (needleRegion (ui), atRest);
 }
 
+// Each of the editor's needles stands where its own port says: with GR selected where the
+// gain-reduction needle port reads, whatever the output needle port reads, and with OUT
+// selected the other way round. A needle at one place looks alike under either meter type, so
+// the pictures of the needle's strip compare across the two.
+TEST (Lv2Editor, EachNeedleFollowsItsOwnPort)
+{
+    HostedInstance plugin (host(), stereoUri, rate, maxBlock);
+    UiHost ui (host(), plugin);
+    ASSERT_TRUE (ui.open());
+    pumpUntilPainted (ui);
+    ASSERT_GT (coloursShown (ui), 500u);
+
+    const auto grNeedle = plugin.portIndex ("needle_gain_reduction");
+    const auto outNeedle = plugin.portIndex ("needle_output");
+    const auto meterType = plugin.portIndex ("MeterType");
+    constexpr float gr = 1.0f, out = 0.0f; // the MeterType port's values
+
+    // The strip once the editor's timer has shown what the host sent: it moves on the editor's
+    // timer, and a busy machine may paint it late, so it counts once it has stood still for
+    // half a second (and at most after five).
+    const auto shown = [&] (float type, float grPosition, float outPosition)
+    {
+        ui.portEvent (meterType, type);
+        ui.portEvent (grNeedle, grPosition);
+        ui.portEvent (outNeedle, outPosition);
+
+        auto last = needleRegion (ui);
+        for (int still = 0, waited = 0; still < 500 && waited < 5000; waited += 100)
+        {
+            ui.pump (100);
+            const auto now = needleRegion (ui);
+            still = now == last ? still + 100 : 0;
+            last = now;
+        }
+
+        return last;
+    };
+
+    const auto grAtLeft = shown (gr, 0.2f, 0.8f);
+    const auto grAtRight = shown (gr, 0.8f, 0.2f);
+    EXPECT_NE (grAtLeft, grAtRight) << "the GR needle follows the gain-reduction needle port";
+    EXPECT_EQ (shown (gr, 0.8f, 0.8f), grAtRight) << "the GR needle ignores the output needle port";
+
+    EXPECT_EQ (shown (out, 0.8f, 0.2f), grAtLeft) << "the OUT needle follows the output needle port";
+    EXPECT_EQ (shown (out, 0.2f, 0.8f), grAtRight);
+    EXPECT_EQ (shown (out, 0.8f, 0.8f), grAtRight) << "the OUT needle ignores the gain-reduction needle port";
+}
+
 TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
 {
     // A host that gives its scale in its options (as Ardour does) gets the panel at that scale,
