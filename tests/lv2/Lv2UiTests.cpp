@@ -65,6 +65,14 @@ void pumpUntilPainted (UiHost& ui)
         ui.pump (100);
 }
 
+/** Opens the UI and waits until its panel shows. */
+void openPainted (UiHost& ui)
+{
+    ASSERT_TRUE (ui.open());
+    pumpUntilPainted (ui);
+    ASSERT_GT (coloursShown (ui), 500u);
+}
+
 /** The pixels of a rectangle of the parent window. */
 std::vector<std::uint32_t> region (const UiHost& ui, int x, int y, int w, int h);
 
@@ -278,9 +286,7 @@ TEST (Lv2Editor, TheNeedleFollowsTheInstance)
 {
     HostedInstance plugin (host(), stereoUri, rate, maxBlock);
     UiHost ui (host(), plugin);
-    ASSERT_TRUE (ui.open());
-    pumpUntilPainted (ui);
-    ASSERT_GT (coloursShown (ui), 500u);
+    ASSERT_NO_FATAL_FAILURE (openPainted (ui));
     const auto atRest = needleRegion (ui);
 
     // A loud sine through the instance: its output meter swings the editor's needle.
@@ -314,9 +320,7 @@ TEST (Lv2Editor, EachNeedleFollowsItsOwnPort)
 {
     HostedInstance plugin (host(), stereoUri, rate, maxBlock);
     UiHost ui (host(), plugin);
-    ASSERT_TRUE (ui.open());
-    pumpUntilPainted (ui);
-    ASSERT_GT (coloursShown (ui), 500u);
+    ASSERT_NO_FATAL_FAILURE (openPainted (ui));
 
     const auto grNeedle = plugin.portIndex ("needle_gain_reduction");
     const auto outNeedle = plugin.portIndex ("needle_output");
