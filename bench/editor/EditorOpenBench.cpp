@@ -64,8 +64,17 @@ public:
         if (window == 0 || XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
             return false;
 
-        const auto width = std::min (attributes.width, 2000);
-        const auto height = std::min (attributes.height, 1500);
+        // Only what lies on the screen can be read (a tall window of generic controls reaches
+        // past its bottom).
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+        const auto width = std::min (attributes.width, DisplayWidth (display, DefaultScreen (display)) - std::max (0, left));
+        const auto height = std::min (attributes.height, DisplayHeight (display, DefaultScreen (display)) - std::max (0, top));
+
+        if (width <= 0 || height <= 0)
+            return false;
+
         auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
 
         if (image == nullptr)
