@@ -139,7 +139,7 @@ for name in rows:
     reopen_text = ms(reopen) + (f" ({reopen_spread[0] / 1000:.2f}–{reopen_spread[1] / 1000:.2f})" if reopen_spread else "")
     if unloaded is not None and unloaded < 1:
         reopen_text += " (library stayed loaded)"
-    memory = "—" if editor_rss is None or generic_rss is None else f"{(editor_rss - generic_rss) / 1024:.0f} MB"
+    memory = "—" if editor_rss is None or generic_rss is None else f"{round((editor_rss - generic_rss) / 1024)} MB"
     print(f"| {name} | {first_text} | {reopen_text} | {memory} | {'—' if idle is None else f'{idle:.1f} %'} |")
 
 if "Standalone" in rows:
