@@ -8,7 +8,7 @@ packages=(
   juce-modules-source juce-tools
   libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxtst-dev
   libgl-dev libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
+  libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libzstd-dev
   lv2-dev lilv-utils liblilv-dev sordi
   zam-plugins calf-plugins lsp-plugins-lv2 x42-plugins ardour-lv2-plugins
   ardour jalv jackd2

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Redraws the panel artwork: builds the generator in its own build directory, draws the five
-# images, reduces the filmstrip and the lamp to palette PNGs and redraws docs/artwork.png.
-# The results go straight into assets/ and docs/; commit them with the generator's changes.
+# images, reduces the filmstrip and the lamp to palette PNGs, packs every PNG into the
+# embedded layout (*.pixels: its decoded pixels, compressed, so the editor opens without
+# decoding a PNG) and redraws docs/artwork.png. The results go straight into assets/ and
+# docs/; commit them with the generator's changes. With --pack-only it only packs the PNGs
+# already in assets/ again.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +16,22 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target qb4t7_artwork -j"$(nproc)"
 
 generator="$build/bin/qb4t7_artwork"
+names=(panel_background lamp_lit meter_face needle)
+
+# The filmstrip in bands of one frame each, so the editor decodes only the frames it shows.
+pack() {
+    for name in "${names[@]}"; do
+        "$generator" pack "$root/assets/$name.png" "$root/assets/$name.pixels"
+    done
+    "$generator" pack "$root/assets/knob_filmstrip.png" "$root/assets/knob_filmstrip.pixels" 372
+}
+
+if [ "${1:-}" = --pack-only ]; then
+    pack
+    echo "assets/*.pixels packed from assets/*.png"
+    exit 0
+fi
+
 rm -rf "$work"
 "$generator" render "$root/assets/panel_font.ttf" "$work"
 
@@ -25,6 +44,8 @@ done
 for name in knob_filmstrip lamp_lit; do
     pngquant --force --strip --speed 1 --output "$root/assets/$name.png" 256 "$work/$name.png"
 done
+
+pack
 
 mkdir -p "$root/docs"
 "$generator" sheet "$root/assets/panel_font.ttf" "$root/assets" "$root/docs/artwork.png"

@@ -7,7 +7,9 @@ namespace qb4t7
 {
 /** The embedded artwork, each image decoded on first use and then kept for the life of
     the process, so opening another editor, in any instance, decodes nothing again.
-    An image that is missing or fails to decode is a null image.
+    The images are embedded as their decoded pixels (look/PackedImageFormat.h), the same
+    pixels the artwork's PNG files in assets/ decode to. An image that is missing or fails
+    to decode is a null image.
 */
 struct PanelImages
 {

@@ -1,4 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
+#include "SourcePaths.h"
+#include "look/PackedImage.h"
 #include "look/PanelImages.h"
 #include "look/PanelLayout.h"
 
@@ -6,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace qb4t7
@@ -16,37 +21,108 @@ namespace
     {
         const char* name;
         const juce::Image& (*decoded)();
-        const char* data;
-        int size;
+        const char* file; // the artwork's PNG in assets/, which the embedded pixels come from
         int width;
         int height;
         int pngColourType; // 3 palette, 6 RGBA
     };
 
     const EmbeddedImage embeddedImages[] = {
-        { "panel background", &PanelImages::background, QB4T7Assets::panel_background_png, QB4T7Assets::panel_background_pngSize, layout::panelWidthPixels, layout::panelHeightPixels, 6 },
-        { "knob filmstrip", &PanelImages::knobFilmstrip, QB4T7Assets::knob_filmstrip_png, QB4T7Assets::knob_filmstrip_pngSize, layout::knobFrameWidth, 53568, 3 },
-        { "lit lamp", &PanelImages::lampLit, QB4T7Assets::lamp_lit_png, QB4T7Assets::lamp_lit_pngSize, 50, 50, 3 },
-        { "meter face", &PanelImages::meterFace, QB4T7Assets::meter_face_png, QB4T7Assets::meter_face_pngSize, layout::panelWidthPixels, layout::panelHeightPixels, 6 },
-        { "needle", &PanelImages::needle, QB4T7Assets::needle_png, QB4T7Assets::needle_pngSize, layout::needleWidth, layout::needleHeight, 6 },
+        { "panel background", &PanelImages::background, "panel_background.png", layout::panelWidthPixels, layout::panelHeightPixels, 6 },
+        { "knob filmstrip", &PanelImages::knobFilmstrip, "knob_filmstrip.png", layout::knobFrameWidth, 53568, 3 },
+        { "lit lamp", &PanelImages::lampLit, "lamp_lit.png", 50, 50, 3 },
+        { "meter face", &PanelImages::meterFace, "meter_face.png", layout::panelWidthPixels, layout::panelHeightPixels, 6 },
+        { "needle", &PanelImages::needle, "needle.png", layout::needleWidth, layout::needleHeight, 6 },
     };
+
+    juce::File assetFile (const char* name)
+    {
+        return juce::File (paths::sourceDir).getChildFile ("assets").getChildFile (name);
+    }
 
     TEST (EmbeddedAssets, EveryImageIsAPngOfItsSizeAndFormat)
     {
         for (const auto& asset : embeddedImages)
         {
             SCOPED_TRACE (asset.name);
-            ASSERT_GT (asset.size, 33);
-            const auto* bytes = reinterpret_cast<const unsigned char*> (asset.data);
-            EXPECT_EQ (juce::String::fromUTF8 (asset.data + 1, 3), "PNG");
+            juce::MemoryBlock png;
+            ASSERT_TRUE (assetFile (asset.file).loadFileAsData (png));
+            ASSERT_GT (png.getSize(), 33u);
+            const auto* bytes = static_cast<const unsigned char*> (png.getData());
+            EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (png.getData()) + 1, 3), "PNG");
             EXPECT_EQ (bytes[24], 8) << "bit depth";
             EXPECT_EQ (bytes[25], asset.pngColourType) << "colour type";
 
             const auto& image = asset.decoded();
             ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getFormat(), juce::Image::ARGB);
             EXPECT_EQ (image.getWidth(), asset.width);
             EXPECT_EQ (image.getHeight(), asset.height);
         }
+    }
+
+    TEST (EmbeddedAssets, EveryImageShowsExactlyThePixelsOfItsPng)
+    {
+        // The editor shows the embedded pixels; they must be the ones the framework's PNG
+        // decoder makes of the artwork, every channel of every pixel.
+        for (const auto& asset : embeddedImages)
+        {
+            SCOPED_TRACE (asset.name);
+            const auto original = juce::ImageFileFormat::loadFrom (assetFile (asset.file));
+            const auto& embedded = asset.decoded();
+            ASSERT_TRUE (original.isValid());
+            ASSERT_EQ (original.getFormat(), embedded.getFormat());
+            ASSERT_EQ (original.getBounds(), embedded.getBounds());
+
+            const juce::Image::BitmapData a (original, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (embedded, juce::Image::BitmapData::readOnly);
+            auto differingRows = 0;
+
+            for (int y = 0; y < original.getHeight(); ++y)
+                differingRows += std::memcmp (a.getLinePointer (y), b.getLinePointer (y), static_cast<size_t> (original.getWidth() * a.pixelStride)) != 0 ? 1 : 0;
+
+            EXPECT_EQ (differingRows, 0);
+        }
+    }
+
+    TEST (EmbeddedAssets, DamagedPixelFilesDecodeToNothing)
+    {
+        int size = 0;
+        const auto* data = QB4T7Assets::getNamedResource ("lamp_lit_pixels", size);
+        ASSERT_NE (data, nullptr);
+        const juce::MemoryBlock whole (data, static_cast<size_t> (size));
+        ASSERT_TRUE (PackedImage::decode (whole.getData(), whole.getSize()).isValid());
+
+        const auto patch = [] (size_t offset, std::vector<unsigned char> bytes)
+        {
+            return [offset, bytes] (juce::MemoryBlock& file)
+            { std::copy (bytes.begin(), bytes.end(), static_cast<unsigned char*> (file.getData()) + offset); };
+        };
+        const auto cut = [] (size_t keep)
+        { return [keep] (juce::MemoryBlock& file)
+          { file.setSize (juce::jmin (keep, file.getSize())); }; };
+        const auto all = whole.getSize();
+
+        const std::pair<const char*, std::function<void (juce::MemoryBlock&)>> cases[] = {
+            { "empty", cut (0) },
+            { "the header alone", cut (24) },
+            { "cut short", cut (all - 1) },
+            { "another magic", patch (7, { '2' }) },
+            { "zero width", patch (8, { 0, 0, 0, 0 }) },
+            { "more rows than the pixels", patch (13, { 1 }) },
+            { "a palette of more than 256", patch (17, { 1 }) },
+            { "a pixel changed", patch (all - 12, { 0x5a, 0xa5 }) },
+        };
+
+        for (const auto& [what, damage] : cases)
+        {
+            SCOPED_TRACE (what);
+            juce::MemoryBlock copy (whole);
+            damage (copy);
+            EXPECT_FALSE (PackedImage::decode (copy.getData(), copy.getSize()).isValid());
+        }
+
+        EXPECT_FALSE (PackedImage::decode (nullptr, 100).isValid());
     }
 
     TEST (EmbeddedAssets, ImagesAreDecodedOncePerProcess)

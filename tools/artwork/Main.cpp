@@ -1,5 +1,6 @@
 // QB4T7 — dynamics compressor plug-in by Ostrevane. GPL-3.0-or-later.
 #include "Artwork.h"
+#include "PackedImageWriter.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -12,6 +13,7 @@ namespace
 const char* const usage =
     "usage: qb4t7_artwork render <panel_font.ttf> <output dir>\n"
     "       qb4t7_artwork sheet <panel_font.ttf> <assets dir> <contact sheet.png>\n"
+    "       qb4t7_artwork pack <image.png> <out.pixels> [rows per band]   (the image as the plug-in embeds it)\n"
     "       qb4t7_artwork crop <image.png> <x> <y> <w> <h> <scale> <out.png>   (for looking closely)\n";
 
 juce::Typeface::Ptr loadTypeface (const juce::File& file)
@@ -93,6 +95,23 @@ int main (int argc, char* argv[])
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.drawImage (source.getClippedImage (area), out.getBounds().toFloat());
         return writePng (out, cwd.getChildFile (args[7])) ? 0 : 1;
+    }
+
+    if (args[0] == "pack" && (args.size() == 3 || args.size() == 4))
+    {
+        // Packed from the pixels the framework's PNG decoder makes of the file, so the plug-in
+        // shows exactly what it showed when it embedded the PNG. One band unless told.
+        const auto image = juce::ImageFileFormat::loadFrom (cwd.getChildFile (args[1]));
+        const auto rowsPerBand = args.size() == 4 ? args[3].getIntValue() : image.getHeight();
+        const auto packed = qb4t7::artwork::packImage (image, rowsPerBand);
+
+        if (packed.isEmpty())
+        {
+            std::cerr << "cannot pack " << args[1] << ": not an ARGB image, or no rows per band\n";
+            return 1;
+        }
+
+        return cwd.getChildFile (args[2]).replaceWithData (packed.getData(), packed.getSize()) ? 0 : 1;
     }
 
     if (args.size() < 3)
