@@ -55,7 +55,7 @@ source scripts/compiler-cache.sh
 
 version=$(dpkg-parsechangelog -S Version)
 dist=$PWD/dist
-work=$dist/.work
+work=$dist/.work-$arch # one for each architecture, so that builds for two can run at once
 source_copy=$work/qb4t7-$version
 
 rm -rf "$work"

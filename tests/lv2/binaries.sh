@@ -17,8 +17,8 @@ fail() { echo "FAIL: $*"; status=1; }
 
 # The libraries it names for the dynamic loader (read from the file, as readelf reads a binary
 # of any architecture: a cross build's too). Those allowed bring in nothing beyond themselves
-# and the loader.
-allowed='^(libc|libm|libstdc\+\+|libgcc_s|libpthread|libdl|librt)\.so'
+# and the loader, which some architectures' binaries name too (arm64's, for thread-local data).
+allowed='^(libc|libm|libstdc\+\+|libgcc_s|libpthread|libdl|librt)\.so|^ld-linux'
 needed=$(readelf -d "$dsp" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 echo "== libraries $dsp needs: $(tr '\n' ' ' <<<"$needed")"
 [ -n "$needed" ] || fail "readelf lists no library the plug-ins' binary needs"
