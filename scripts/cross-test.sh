@@ -29,10 +29,11 @@ jobs=${JOBS:-$(nproc)}
 source scripts/stages.sh
 
 # The suites that draw the editor, its controls and its artwork, or that plot (each plot runs
-# the tool many times over): under the emulator they take many times as long, they exercise the
-# framework's software renderer rather than code of the project's own that differs between
-# architectures, and the machine's own build runs them all.
-drawing='^(EmbeddedAssets|KnobFilmstrip|LitLamp|MeterFace|Needle|PanelBackground|ControlKnob|ControlKnobTest|ControlKnobWithLabel|EditorOnScreen|EditorLifetime|EditorNeedle|EditorTest|MixBar|EmbeddedTypeface|LabelDrawing|LookAndFeelOstrevane|Plots|Lv2Editor)\.'
+# the tool many times over), and the tool's editor snapshot: under the emulator they take many
+# times as long (the snapshot did not finish in minutes), they exercise the framework's software
+# renderer rather than code of the project's own that differs between architectures, and the
+# machine's own build runs them all.
+drawing='^((EmbeddedAssets|KnobFilmstrip|LitLamp|MeterFace|Needle|PanelBackground|ControlKnob|ControlKnobTest|ControlKnobWithLabel|EditorOnScreen|EditorLifetime|EditorNeedle|EditorTest|MixBar|EmbeddedTypeface|LabelDrawing|LookAndFeelOstrevane|Plots|Lv2Editor)\.|CommandLine\.Snapshot)'
 
 stage "$arch: build"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
