@@ -20,6 +20,11 @@ else()
         -Wredundant-decls -Wno-strict-overflow -Wshadow
         -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant
         -Werror)
+    # Without SSE (Debian's i386 baseline) GCC warns that the engine's 16-byte lanes are
+    # returned in memory, as a vector ABI note: they never cross a library's boundary.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
+        list(APPEND QB4T7_WARNING_FLAGS -Wno-psabi)
+    endif()
 endif()
 
 # Source properties belong to the directory whose targets compile the files: call this from

@@ -30,7 +30,8 @@ cmake --build build --target qb4t7_host_tests
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/qb4t7-package-root.XXXXXX")
 at_exit 'rm -rf "$root"'
-for deb in dist/qb4t7-plugins_*.deb dist/qb4t7_*.deb; do
+arch=$(dpkg --print-architecture)
+for deb in dist/qb4t7-plugins_*_"$arch".deb dist/qb4t7_*_"$arch".deb; do
     dpkg -x "$deb" "$root"
 done
 echo "Unpacked into $root:"

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -92,7 +93,9 @@ double leadingNumber (std::string_view text) noexcept
     if (numDigits == 0 && ! leadingZero)
         return 0.0;
 
-    long exponent = extraExponent;
+    // 64 bits on every architecture: a long has 32 on armhf and i386, where ten times the
+    // largest run kept below would overflow it.
+    std::int64_t exponent = extraExponent;
 
     // Only a written exponent is checked against a double's range; the digits' own magnitude
     // is left to the conversion.
@@ -103,9 +106,9 @@ double leadingNumber (std::string_view text) noexcept
         if (at (q) == '-' || at (q) == '+')
             ++q;
 
-        long value = 0;
+        std::int64_t value = 0;
         for (; isDigit (at (q)); ++q)
-            value = std::min (value * 10 + (at (q) - '0'), 999999999L);
+            value = std::min<std::int64_t> (value * 10 + (at (q) - '0'), 999999999);
 
         exponent += negativeExponent ? -value : value;
 

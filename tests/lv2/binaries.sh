@@ -15,16 +15,16 @@ fail() { echo "FAIL: $*"; status=1; }
 [ -f "$dsp" ] || { echo "FAIL: no $dsp"; exit 1; }
 [ -f "$ui" ] || { echo "FAIL: no $ui"; exit 1; }
 
-# What the dynamic loader brings in, by library name (the vDSO and the loader itself aside).
-allowed='^(libc|libm|libstdc\+\+|libgcc_s|libpthread|libdl|librt)\.so'
-echo "== ldd $dsp"
-ldd "$dsp"
-while read -r name _; do
-    case "$name" in
-        linux-vdso.so.*|/lib*/ld-linux*|"") continue ;;
-    esac
+# The libraries it names for the dynamic loader (read from the file, as readelf reads a binary
+# of any architecture: a cross build's too). Those allowed bring in nothing beyond themselves
+# and the loader, which some architectures' binaries name too (arm64's, for thread-local data).
+allowed='^(libc|libm|libstdc\+\+|libgcc_s|libpthread|libdl|librt)\.so|^ld-linux'
+needed=$(readelf -d "$dsp" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+echo "== libraries $dsp needs: $(tr '\n' ' ' <<<"$needed")"
+[ -n "$needed" ] || fail "readelf lists no library the plug-ins' binary needs"
+while read -r name; do
     [[ "$name" =~ $allowed ]] || fail "the plug-ins' binary links $name"
-done < <(ldd "$dsp")
+done <<<"$needed"
 
 exports() { nm -D --defined-only "$1" | awk '{ print $NF }' | sort | tr '\n' ' '; }
 

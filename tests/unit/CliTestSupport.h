@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qb4t7::test
 {
@@ -19,23 +25,61 @@ struct CliRun
     juce::String output;
 };
 
+/** Started with posix_spawn, as std::system starts a program, not with a fork that runs code
+    of its own before it execs: under qemu-user (the tests of a cross build) such a child of
+    the multithreaded test process can spin for ever instead of starting the tool.
+*/
 inline CliRun runCli (const juce::StringArray& args)
 {
-    juce::StringArray command { qb4t7::paths::cli };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    // As the framework's ChildProcess did: an empty argument is left out.
+    std::vector<std::string> words { qb4t7::paths::cli };
+    for (const auto& arg : args)
+        if (arg.isNotEmpty())
+            words.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    int pipeEnds[2] = {};
+    if (pipe (pipeEnds) != 0)
         return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose (&actions, pipeEnds[1]);
+    pid_t pid = -1;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+
+    std::string printed;
+    char chunk[4096];
+    while (spawned)
+    {
+        const auto n = read (pipeEnds[0], chunk, sizeof (chunk));
+        if (n > 0)
+            printed.append (chunk, static_cast<size_t> (n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close (pipeEnds[0]);
+
+    int status = 0;
+    if (! spawned || waitpid (pid, &status, 0) != pid)
+        return {};
+
     CliRun run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
+    run.output = juce::String::fromUTF8 (printed.data(), static_cast<int> (printed.size()));
 
     // A debug build of the framework prints its version on start-up: the framework's line,
     // not the tool's.
     if (run.output.startsWith ("JUCE v"))
         run.output = run.output.fromFirstOccurrenceOf ("\n", false, false);
 
-    run.exitCode = static_cast<int> (process.getExitCode());
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return run;
 }
 
