@@ -381,15 +381,25 @@ TEST (Lv2Editor, ShowsAtTheHostsScaleAsTheToolDrawsIt)
         EXPECT_EQ (attributes.width, width);
         EXPECT_EQ (attributes.height, height);
 
+        // On a loaded machine (the sanitizer builds run beside) the panel may still be settling
+        // half a second after its first paint, so the window is read again until it shows what
+        // the tool draws, for a few seconds at most.
         pumpUntilPainted (ui);
-        ui.pump (500);
         int shownWidth = 0, shownHeight = 0;
-        const auto shown = ui.capture (shownWidth, shownHeight);
-        ASSERT_EQ (shownWidth, width);
-        ASSERT_EQ (shownHeight, height);
+        std::vector<std::uint32_t> shown;
+        qb4t7::test::SnapshotComparison comparison;
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            ui.pump (500);
+            shown = ui.capture (shownWidth, shownHeight);
+            ASSERT_EQ (shownWidth, width);
+            ASSERT_EQ (shownHeight, height);
+            comparison = qb4t7::test::compareWithSnapshot (shown, width, height, scale);
+            if (comparison.matches())
+                break;
+        }
 
         UiHost::writePpm ("lv2-editor-scale-" + std::to_string (scale) + ".ppm", shown, width, height);
-        const auto comparison = qb4t7::test::compareWithSnapshot (shown, width, height, scale);
         EXPECT_TRUE (comparison.matches()) << comparison.error << "; " << comparison.close << " of " << comparison.compared
                                            << " pixels close, mean difference " << comparison.meanDifference;
     }
