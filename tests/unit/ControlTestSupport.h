@@ -97,8 +97,32 @@ inline void dispatchPending()
     }
 }
 
-/** Long enough for every 100 ms poll to have run at least once. */
-inline void pumpPastOnePoll() { pumpMessages (250); }
+/** Runs the message loop until every 100 ms poll has run at least once, and for 250 ms at
+    least. A fixed time is not enough on a loaded machine, where the timers' thread can fall
+    behind by more than a poll: a probe started now with a longer interval falls due after
+    every poll already running, and the framework calls due timers in the order they fall due,
+    so once the probe has fired, every poll has too. */
+inline void pumpPastOnePoll()
+{
+    struct Probe : juce::Timer
+    {
+        bool fired = false;
+        void timerCallback() override
+        {
+            fired = true;
+            stopTimer();
+        }
+    } probe;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    probe.startTimer (250);
+
+    // Bounded, so that a stalled message loop fails the test's own checks rather than hanging.
+    while ((! probe.fired || juce::Time::getMillisecondCounter() - start < 250)
+           && juce::Time::getMillisecondCounter() - start < 10000)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
 
 struct Press
 {
