@@ -49,9 +49,13 @@ done
 # The libraries the tests link, for another architecture (the packages' own build
 # dependencies come from debian/control), and the run time of that architecture's lv2apply.
 arch_test_packages=(liblilv-dev libxtst-dev libgtest-dev libsndfile1)
+# What the packages depend on for an architecture besides the libraries they link (debian/control),
+# installed so the packages' test (scripts/test-cross-package.sh) finds all their dependencies:
+# on i386, the check that the processor has SSE2 (it lets a foreign architecture through).
+declare -A arch_run_packages=([i386]=sse2-support)
 for arch in "${arches[@]}"; do
   packages+=("crossbuild-essential-$arch" qemu-user-static)
-  for p in "${arch_test_packages[@]}"; do
+  for p in "${arch_test_packages[@]}" ${arch_run_packages[$arch]:-}; do
     packages+=("$p:$arch")
   done
 done

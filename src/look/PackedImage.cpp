@@ -249,11 +249,14 @@ juce::Image PackedImage::decode (const void* data, std::size_t size)
     juce::Image image (juce::Image::ARGB, layout.width, layout.height, false);
     const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
     const auto rowBytes = static_cast<std::size_t> (layout.width) * 4;
-    const auto contiguous = bitmap.pixelStride == 4 && static_cast<std::size_t> (bitmap.lineStride) == rowBytes;
+    // The framework allocates the block with malloc, so it is aligned for pixels; a block that
+    // were not would take the separate way too (32-bit ARM faults on unaligned words).
+    const auto aligned = reinterpret_cast<std::uintptr_t> (bitmap.data) % alignof (std::uint32_t) == 0;
+    const auto contiguous = aligned && bitmap.pixelStride == 4 && static_cast<std::size_t> (bitmap.lineStride) == rowBytes;
     const auto count = layout.bands.front().pixelCount;
 
     juce::HeapBlock<std::uint32_t> separate;
-    auto* pixels = reinterpret_cast<std::uint32_t*> (bitmap.data);
+    auto* pixels = static_cast<std::uint32_t*> (static_cast<void*> (bitmap.data));
 
     if (! contiguous)
     {
