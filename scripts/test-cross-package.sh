@@ -38,7 +38,13 @@ fi
 
 stage "packages ($arch): test"
 IFS=';' read -r -a emulator <<<"$qb4t7_arch_emulator"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/qb4t7-cross-package.XXXXXX")
+# The packages are unpacked on a tmpfs where there is one: a 32-bit program under qemu-user reads
+# folders through the machine's 64-bit system calls, and on ext4 their 64-bit directory offsets
+# make its readdir fail (EOVERFLOW), so armhf's and i386's lilv would find no bundle on LV2_PATH.
+# A 32-bit kernel, or a 64-bit one serving a 32-bit program itself, gives offsets that fit.
+scratch_parent=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
+scratch=$(mktemp -d "$scratch_parent/qb4t7-cross-package.XXXXXX")
 at_exit 'rm -rf "$scratch"'
 for a in "$arch" "$native"; do
     for deb in dist/qb4t7-plugins_*_"$a".deb dist/qb4t7_*_"$a".deb; do

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ namespace qb4t7::lv2test
 namespace
 {
     using Surface = LV2_Inline_Display_Image_Surface;
+
+    /** One pixel of the surface, copied out: the host's bytes need not be aligned for a word. */
+    std::uint32_t pixelAt (const Surface& image, int x, int y)
+    {
+        std::uint32_t p;
+        std::memcpy (&p, image.data + static_cast<size_t> (y) * static_cast<size_t> (image.stride) + static_cast<size_t> (x) * 4, sizeof (p));
+        return p;
+    }
     using DisplayInterface = LV2_Inline_Display_Interface;
 
     const std::string stereoUri = QB4T7_LV2_URI;
@@ -62,17 +71,16 @@ namespace
     int needleColumnOf (const Surface& image)
     {
         const auto row = image.height - 1 - std::max (2, image.height / 6);
-        const auto* pixels = reinterpret_cast<const std::uint32_t*> (image.data + static_cast<size_t> (row) * static_cast<size_t> (image.stride));
 
         const auto brightness = [] (std::uint32_t p)
         { return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff); };
         auto darkest = 3 * 255 + 1u;
         for (int x = 0; x < image.width; ++x)
-            darkest = std::min (darkest, brightness (pixels[x]));
+            darkest = std::min (darkest, brightness (pixelAt (image, x, row)));
 
         int first = -1, last = -1;
         for (int x = 0; x < image.width; ++x)
-            if (brightness (pixels[x]) == darkest)
+            if (brightness (pixelAt (image, x, row)) == darkest)
                 last = x, first = first < 0 ? x : first;
 
         return (first + last) / 2;
@@ -92,7 +100,7 @@ namespace
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
             {
-                const auto p = reinterpret_cast<const std::uint32_t*> (image.data + static_cast<size_t> (y) * static_cast<size_t> (image.stride))[x];
+                const auto p = pixelAt (image, x, y);
                 const char rgb[] = { static_cast<char> (p >> 16), static_cast<char> (p >> 8), static_cast<char> (p) };
                 file.write (rgb, 3);
             }
@@ -159,7 +167,7 @@ TEST (Lv2InlineDisplay, ShowsTheEditorsNeedleAtEveryWidthAHostAsksFor)
                 // Opaque everywhere, so premultiplied as it stands.
                 for (int y = 0; y < image->height; ++y)
                     for (int x = 0; x < image->width; ++x)
-                        ASSERT_EQ (reinterpret_cast<const std::uint32_t*> (image->data + static_cast<size_t> (y) * static_cast<size_t> (image->stride))[x] >> 24, 0xffu);
+                        ASSERT_EQ (pixelAt (*image, x, y) >> 24, 0xffu);
 
                 // Where the position says, within the bezel's width.
                 EXPECT_NEAR (needleColumnOf (*image), expectedColumn (position, image->width), 3.0) << "needle at " << position;
