@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
+#include <cstring>
 #include <tuple>
 
 namespace qb4t7
@@ -54,6 +56,46 @@ namespace
         const auto a = readAudio (input), b = readAudio (out);
         ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
         for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i));
+    }
+
+    // A file reaches 2 GiB in an hour and a half of 24-bit stereo at 96 kHz, and a 32-bit build
+    // opens and seeks it like any other: the input's chunks sit behind a padding chunk that takes
+    // the file to 2 GiB (kept sparse, so it costs no disk), and the tool renders it bypassed,
+    // sample for sample.
+    TEST_F (CommandLine, ReadsAnInputOfTwoGigabytes)
+    {
+        juce::MemoryBlock small;
+        ASSERT_TRUE (input.loadFileAsData (small));
+        ASSERT_EQ (std::memcmp (small.getData(), "RIFF", 4), 0);
+        const auto chunks = static_cast<std::int64_t> (small.getSize()) - 12; // after "RIFF", its size and "WAVE"
+        constexpr auto fileSize = std::int64_t { 1 } << 31;
+        const auto padding = fileSize - 12 - 8 - chunks;
+
+        const auto large = folder.getChildFile ("large.wav");
+        {
+            juce::FileOutputStream out (large);
+            ASSERT_TRUE (out.openedOk());
+            out.write ("RIFF", 4);
+            out.writeInt (static_cast<int> (fileSize - 8));
+            out.write ("WAVE", 4);
+            out.write ("pad ", 4);
+            out.writeInt (static_cast<int> (padding));
+            ASSERT_TRUE (out.setPosition (20 + padding));
+            ASSERT_TRUE (out.write (static_cast<const char*> (small.getData()) + 12, static_cast<size_t> (chunks)));
+            ASSERT_TRUE (out.getStatus().wasOk());
+        }
+        ASSERT_EQ (large.getSize(), fileSize);
+
+        const auto rendered = folder.getChildFile ("from-large.wav");
+        const auto run = runCli ({ "render", large.getFullPathName(), rendered.getFullPathName(), "--bypass" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto a = readAudio (input), b = readAudio (rendered);
+        ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+        ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
             for (int i = 0; i < a.getNumSamples(); ++i)
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i));
     }
