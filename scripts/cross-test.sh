@@ -35,6 +35,18 @@ source scripts/stages.sh
 # machine's own build runs them all.
 drawing='^((EmbeddedAssets|KnobFilmstrip|LitLamp|MeterFace|Needle|PanelBackground|ControlKnob|ControlKnobTest|ControlKnobWithLabel|EditorOnScreen|EditorLifetime|EditorNeedle|EditorTest|MixBar|EmbeddedTypeface|LabelDrawing|LookAndFeelOstrevane|Plots|Lv2Editor)\.|CommandLine\.Snapshot)'
 
+# A 32-bit program under qemu-user lists folders through the machine's 64-bit system calls, and
+# on ext4 their 64-bit directory offsets make a readdir without large-file offsets fail
+# (EOVERFLOW): Debian's lilv for armhf and i386 is such a program, so it would find no bundle on
+# LV2_PATH. On those architectures the build folder, where the bundle is built, is kept on a tmpfs
+# (build-ARCH links to it), whose offsets fit. A 32-bit kernel, or a 64-bit one serving a 32-bit
+# program itself, gives offsets that fit, so this is the emulator's alone.
+if [ "$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_BITS 2>/dev/null)" = 32 ] && [ ! -e "$dir" ] && [ -w /dev/shm ]; then
+    shm=/dev/shm/qb4t7-$(echo "$root" | md5sum | cut -c1-8)-$dir
+    mkdir -p "$shm"
+    ln -s "$shm" "$dir"
+fi
+
 stage "$arch: build"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
     # The compilers and options debhelper's cmake build system gives a cross build, and the

@@ -23,6 +23,14 @@ LilvHost::LilvHost (const std::string& bundleParentFolder)
     lilvWorld = lilv_world_new();
     lilv_world_load_all (lilvWorld);
 
+    // The core specification (the plug-in classes) is also loaded by name, which a host whose
+    // scan of the folders fails still manages: a 32-bit lilv under qemu-user cannot list a folder
+    // on ext4 (its readdir overflows on the machine's 64-bit offsets). A bundle already loaded
+    // is left as it is.
+    const auto core = lilv_new_file_uri (lilvWorld, nullptr, "/usr/lib/lv2/lv2core.lv2/");
+    lilv_world_load_bundle (lilvWorld, core);
+    lilv_node_free (core);
+
     mapFeatureData.handle = this;
     mapFeatureData.map = [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
     { return static_cast<LilvHost*> (handle)->urid (uri); };
