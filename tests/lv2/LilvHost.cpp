@@ -27,7 +27,7 @@ LilvHost::LilvHost (const std::string& bundleParentFolder)
     // scan of the folders fails still manages: a 32-bit lilv under qemu-user cannot list a folder
     // on ext4 (its readdir overflows on the machine's 64-bit offsets). A bundle already loaded
     // is left as it is.
-    const auto core = lilv_new_file_uri (lilvWorld, nullptr, "/usr/lib/lv2/lv2core.lv2/");
+    const auto core = lilv_new_file_uri (lilvWorld, nullptr, "/usr/lib/lv2/core.lv2/");
     lilv_world_load_bundle (lilvWorld, core);
     lilv_node_free (core);
 
