@@ -21,15 +21,15 @@ LilvHost::LilvHost (const std::string& bundleParentFolder)
     // must not stand in for the build.
     setenv ("LV2_PATH", (bundleParentFolder + ":/usr/lib/lv2").c_str(), 1);
     lilvWorld = lilv_world_new();
-    lilv_world_load_all (lilvWorld);
 
-    // The core specification (the plug-in classes) is also loaded by name, which a host whose
+    // The core specification (the plug-in classes) is loaded by name first, which a host whose
     // scan of the folders fails still manages: a 32-bit lilv under qemu-user cannot list a folder
-    // on ext4 (its readdir overflows on the machine's 64-bit offsets). A bundle already loaded
-    // is left as it is.
+    // on ext4 (its readdir overflows on the machine's 64-bit offsets). The scan then passes over
+    // it, and reads the specifications it names along with the others.
     const auto core = lilv_new_file_uri (lilvWorld, nullptr, "/usr/lib/lv2/core.lv2/");
     lilv_world_load_bundle (lilvWorld, core);
     lilv_node_free (core);
+    lilv_world_load_all (lilvWorld);
 
     mapFeatureData.handle = this;
     mapFeatureData.map = [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
