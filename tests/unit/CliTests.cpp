@@ -61,27 +61,29 @@ namespace
     }
 
     // A file reaches 2 GiB in an hour and a half of 24-bit stereo at 96 kHz, and a 32-bit build
-    // opens and seeks it like any other: the input's chunks sit behind a padding chunk that takes
-    // the file to 2 GiB (kept sparse, so it costs no disk), and the tool renders it bypassed,
-    // sample for sample.
-    TEST_F (CommandLine, ReadsAnInputOfTwoGigabytes)
+    // opens and seeks it like any other: the input's chunks sit behind a padding chunk of 2 GiB
+    // (kept sparse, so it costs no disk), so its audio can only be reached past 2 GiB, and the
+    // tool renders it bypassed, sample for sample.
+    TEST_F (CommandLine, ReadsAnInputWhoseAudioLiesPastTwoGigabytes)
     {
         juce::MemoryBlock small;
         ASSERT_TRUE (input.loadFileAsData (small));
         ASSERT_EQ (std::memcmp (small.getData(), "RIFF", 4), 0);
         const auto chunks = static_cast<std::int64_t> (small.getSize()) - 12; // after "RIFF", its size and "WAVE"
-        constexpr auto fileSize = std::int64_t { 1 } << 31;
-        const auto padding = fileSize - 12 - 8 - chunks;
+        constexpr auto padding = std::int64_t { 1 } << 31;
+        const auto fileSize = 12 + 8 + padding + chunks;
+        const auto asField = [] (std::int64_t size)
+        { return static_cast<int> (static_cast<std::uint32_t> (size)); }; // RIFF sizes are unsigned
 
         const auto large = folder.getChildFile ("large.wav");
         {
             juce::FileOutputStream out (large);
             ASSERT_TRUE (out.openedOk());
             out.write ("RIFF", 4);
-            out.writeInt (static_cast<int> (fileSize - 8));
+            out.writeInt (asField (fileSize - 8));
             out.write ("WAVE", 4);
             out.write ("pad ", 4);
-            out.writeInt (static_cast<int> (padding));
+            out.writeInt (asField (padding));
             ASSERT_TRUE (out.setPosition (20 + padding));
             ASSERT_TRUE (out.write (static_cast<const char*> (small.getData()) + 12, static_cast<size_t> (chunks)));
             ASSERT_TRUE (out.getStatus().wasOk());
