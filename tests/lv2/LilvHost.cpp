@@ -22,10 +22,10 @@ LilvHost::LilvHost (const std::string& bundleParentFolder)
     setenv ("LV2_PATH", (bundleParentFolder + ":/usr/lib/lv2").c_str(), 1);
     lilvWorld = lilv_world_new();
 
-    // The core specification (the plug-in classes) is loaded by name first, which a host whose
+    // LV2's core vocabulary (lv2core, the plug-in classes) is loaded by name first, which a host whose
     // scan of the folders fails still manages: a 32-bit lilv under qemu-user cannot list a folder
     // on ext4 (its readdir overflows on the machine's 64-bit offsets). The scan then passes over
-    // it, and reads the specifications it names along with the others.
+    // it, and reads the vocabularies it names along with the others.
     const auto core = lilv_new_file_uri (lilvWorld, nullptr, "/usr/lib/lv2/core.lv2/");
     lilv_world_load_bundle (lilvWorld, core);
     lilv_node_free (core);
